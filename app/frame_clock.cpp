@@ -1,0 +1,47 @@
+// The frame clock: a library timer callback that releases a counting semaphore 60 times a second.
+#include "app/frame_clock.h"
+
+#include "platform/semaphore.h"
+
+#include <allegro.h>
+#include <atomic>
+
+enum { FRAMES_PER_SECOND = 60, MAXIMUM_BANKED_TICKS = 3 };
+
+// Shared with the library's timer thread: written once before the tick is installed, then only
+// read. The counter is written by the timer thread alone.
+static counting_semaphore *frame_semaphore;
+static std::atomic<long> accepted_ticks;
+
+// Runs on the library's timer thread; a release at the maximum is refused and the tick is lost.
+static void frame_tick()
+{
+    if (release_semaphore(frame_semaphore))
+        accepted_ticks.fetch_add(1, std::memory_order_relaxed);
+}
+END_OF_STATIC_FUNCTION(frame_tick)
+
+bool start_frame_clock()
+{
+    frame_semaphore = create_semaphore(0, MAXIMUM_BANKED_TICKS);
+    if (!frame_semaphore)
+        return false;
+    LOCK_FUNCTION(frame_tick);
+    LOCK_VARIABLE(frame_semaphore);
+    return install_int_ex(frame_tick, BPS_TO_TIMER(FRAMES_PER_SECOND)) == 0;
+}
+
+void wait_for_frame()
+{
+    wait_semaphore(frame_semaphore);
+}
+
+int frame_ticks_banked()
+{
+    return semaphore_count(frame_semaphore);
+}
+
+long frame_ticks_accepted()
+{
+    return accepted_ticks.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,27 @@
+// Deals, re-deals and draws the tile field.
+#include "scene/tile_field.h"
+
+#include "scene/assets.h"
+#include "scene/random_stream.h"
+
+enum { TILE_PITCH = 24, FIELD_LEFT = 4, TILE_VALUES = 5, REDEAL_ODDS = 4 };
+
+void fill_tile_field(int tile_field[TILE_FIELD_CELLS])
+{
+    for (int cell = 0; cell < TILE_FIELD_CELLS; cell++)
+        tile_field[cell] = scene_rand() % TILE_VALUES;
+}
+
+void draw_tile_field(BITMAP *canvas, int tile_field[TILE_FIELD_CELLS], DATAFILE *scene_data)
+{
+    for (int c = 0; c < TILE_COLUMNS; c++) {
+        for (int r = 0; r < TILE_ROWS; r++) {
+            int &value = tile_field[TILE_ROWS * c + r];
+            if (scene_rand() % REDEAL_ODDS == 1)
+                value = scene_rand() % TILE_VALUES;
+            if (value != 0)
+                draw_sprite(canvas, scene_image(scene_data, TILE_FIRST_OBJECT + value - 1),
+                            TILE_PITCH * c + FIELD_LEFT, TILE_PITCH * r);
+        }
+    }
+}

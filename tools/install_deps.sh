@@ -1,0 +1,27 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing the piece need; does nothing when all are present.
+set -eu
+
+packages="
+build-essential cmake pkg-config make
+liballegro4-dev libopenmpt-dev
+libgtest-dev libbenchmark-dev
+xvfb xdotool x11-apps x11-utils
+pulseaudio pulseaudio-utils libasound2-plugins
+"
+
+missing=""
+for p in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+sudo=""
+if [ "$(id -u)" != 0 ]; then
+    sudo="sudo"
+fi
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
