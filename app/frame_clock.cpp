@@ -4,20 +4,17 @@
 #include "platform/semaphore.h"
 
 #include <allegro.h>
-#include <atomic>
 
 enum { FRAMES_PER_SECOND = 60, MAXIMUM_BANKED_TICKS = 3 };
 
 // Shared with the library's timer thread: written once before the tick is installed, then only
-// read. The counter is written by the timer thread alone.
+// read.
 static counting_semaphore *frame_semaphore;
-static std::atomic<long> accepted_ticks;
 
 // Runs on the library's timer thread; a release at the maximum is refused and the tick is lost.
 static void frame_tick()
 {
-    if (release_semaphore(frame_semaphore))
-        accepted_ticks.fetch_add(1, std::memory_order_relaxed);
+    release_semaphore(frame_semaphore);
 }
 END_OF_STATIC_FUNCTION(frame_tick)
 
@@ -43,5 +40,5 @@ int frame_ticks_banked()
 
 long frame_ticks_accepted()
 {
-    return accepted_ticks.load(std::memory_order_relaxed);
+    return semaphore_releases(frame_semaphore);
 }

@@ -1,6 +1,7 @@
 // The piece's entry: start-up in its fixed order, the 60 Hz loop, and shut-down.
 #include "app/frame_clock.h"
 #include "app/present.h"
+#include "app/stop_request.h"
 #include "music/mod.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
@@ -61,8 +62,10 @@ int main()
     int tile_field[TILE_FIELD_CELLS];
     fill_tile_field(tile_field);
 
+    catch_stop_requests();
+
     // Loop: Esc must be down when the test is made, once per pass, before the wait.
-    while (!key[KEY_ESC]) {
+    while (!key[KEY_ESC] && !stop_requested()) {
         wait_for_frame();
         advance_pose(pose, pose_counter);
         clear_bitmap(canvas);
@@ -73,6 +76,6 @@ int main()
 
     // Shut down: the canvas here; the tune, sound, screen, keyboard and timer at exit.
     destroy_bitmap(canvas);
-    return 0;
+    return stop_status();
 }
 END_OF_MAIN()

@@ -11,6 +11,7 @@ struct counting_semaphore {
     std::condition_variable positive;
     int count;
     int maximum;
+    long releases;
 };
 
 counting_semaphore *create_semaphore(int initial_count, int maximum_count)
@@ -22,6 +23,7 @@ counting_semaphore *create_semaphore(int initial_count, int maximum_count)
         return nullptr;
     semaphore->count = initial_count;
     semaphore->maximum = maximum_count;
+    semaphore->releases = 0;
     return semaphore;
 }
 
@@ -32,6 +34,7 @@ bool release_semaphore(counting_semaphore *semaphore)
         if (semaphore->count >= semaphore->maximum)
             return false;
         semaphore->count++;
+        semaphore->releases++;
     }
     // Notifying after unlocking spares the woken thread a trip back to sleep on the mutex.
     semaphore->positive.notify_one();
@@ -49,4 +52,10 @@ int semaphore_count(counting_semaphore *semaphore)
 {
     std::lock_guard<std::mutex> hold(semaphore->lock);
     return semaphore->count;
+}
+
+long semaphore_releases(counting_semaphore *semaphore)
+{
+    std::lock_guard<std::mutex> hold(semaphore->lock);
+    return semaphore->releases;
 }

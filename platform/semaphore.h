@@ -16,5 +16,6 @@ bool release_semaphore(counting_semaphore *semaphore);
 // count is positive, then lowers it by one.
 void wait_semaphore(counting_semaphore *semaphore);
 
-// Called by tests and benchmarks from any thread: the count at this moment.
+// Called by tests from any thread: the count at this moment, and the releases accepted so far.
 int semaphore_count(counting_semaphore *semaphore);
+long semaphore_releases(counting_semaphore *semaphore);

@@ -1,0 +1,93 @@
+# Shared steps of the end-to-end tests: a private run folder, captured sound, the program, Esc.
+# Set by CTest: ZIB (the program), ZIB_DATA and ZIB_TUNE (the two files it reads), INSPECT.
+
+run=$(mktemp -d "${TMPDIR:-/tmp}/zib-e2e.XXXXXX")
+trap 'stop_zib; rm -rf "$run"' EXIT
+failures=0
+zib_pid=""
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# A run folder holding the two data files, with sound captured into $run/capture.wav.
+fresh_run() {
+    rm -rf "$run/cwd" "$run/home" "$run/capture.wav"
+    mkdir -p "$run/cwd" "$run/home"
+    cp "$ZIB_DATA" "$run/cwd/zibdata.dat"
+    cp "$ZIB_TUNE" "$run/cwd/zib.xm"
+    cat >"$run/home/.asoundrc" <<EOT
+pcm.!default { type file slave.pcm "null" file "$run/capture.wav" format "wav" }
+EOT
+}
+
+# Points the sound output at a card this machine does not have.
+no_sound_card() {
+    cat >"$run/home/.asoundrc" <<EOT
+pcm.!default { type hw card 29 }
+ctl.!default { type hw card 29 }
+EOT
+}
+
+# Runs the program to its end (it must fail at start-up) and leaves its status in $status.
+run_zib_to_end() {
+    (cd "$run/cwd" && HOME="$run/home" timeout 20 "$ZIB" >"$run/stdout" 2>"$run/stderr")
+    status=$?
+}
+
+start_zib() {
+    (cd "$run/cwd" && HOME="$run/home" exec "$ZIB" >"$run/stdout" 2>"$run/stderr") &
+    zib_pid=$!
+}
+
+# True once the program has a window on the display, within ten seconds.
+wait_for_window() {
+    for _ in $(seq 100); do
+        if xdotool search --pid "$zib_pid" >/dev/null 2>&1 || xdotool search --name zib >/dev/null 2>&1; then
+            return 0
+        fi
+        kill -0 "$zib_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $1 tenths of a second for the program to end; leaves its status in $status.
+wait_for_exit() {
+    for _ in $(seq "$1"); do
+        if ! kill -0 "$zib_pid" 2>/dev/null; then
+            wait "$zib_pid"
+            status=$?
+            zib_pid=""
+            return 0
+        fi
+        sleep 0.1
+    done
+    status=timeout
+    return 1
+}
+
+# Holds Esc until the program ends; leaves its status in $status.
+hold_esc_until_exit() {
+    xdotool keydown Escape
+    wait_for_exit 100
+    xdotool keyup Escape
+}
+
+stop_zib() {
+    if [ -n "$zib_pid" ]; then
+        kill -9 "$zib_pid" 2>/dev/null
+        wait "$zib_pid" 2>/dev/null
+        zib_pid=""
+    fi
+}
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+    echo "all checks passed"
+    exit 0
+}

@@ -1,0 +1,34 @@
+#!/bin/sh
+# The piece runs full screen with its tune playing, shows the canvas doubled, and Esc ends it.
+. "$(dirname "$0")/lib.sh"
+
+fresh_run
+start_zib
+if ! wait_for_window; then
+    fail "no window appeared; stdout: $(cat "$run/stdout")"
+    finish
+fi
+sleep 2
+
+xwd -root -silent >"$run/screen.xwd"
+screen=$("$INSPECT" xwd "$run/screen.xwd")
+echo "screen: $screen"
+case "$screen" in
+"size 640x480 doubled yes lit "*) ;;
+*) fail "the screen is not the 640x480 doubled canvas: $screen" ;;
+esac
+lit=${screen##* lit }
+if [ "$(echo "$lit > 0.2" | bc 2>/dev/null || awk "BEGIN { print ($lit > 0.2) }")" != 1 ]; then
+    fail "the screen is almost black: $screen"
+fi
+
+hold_esc_until_exit
+[ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
+[ -s "$run/stdout" ] && fail "printed on a good run: $(cat "$run/stdout")"
+
+sound=$("$INSPECT" wav "$run/capture.wav")
+echo "sound: $sound"
+peak=${sound##* peak }
+[ "${peak:-0}" -gt 1000 ] || fail "the captured sound is silent: $sound"
+
+finish

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs a command against a private Xvfb server of its own (640x480 at 16 bits), then stops it.
+set -u
+fifo_dir=$(mktemp -d)
+mkfifo "$fifo_dir/display"
+Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp 3>"$fifo_dir/display" 2>/dev/null &
+xvfb_pid=$!
+read -r display <"$fifo_dir/display"
+rm -rf "$fifo_dir"
+if [ -z "$display" ]; then
+    echo "xvfb_run: Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$display"
+"$@"
+status=$?
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+exit $status
