@@ -1,5 +1,7 @@
 // Reads what a run of the piece left behind: the captured WAV and an xwd screenshot.
 //   inspect wav FILE   prints "samples N peak P" (P up to 32768) for the captured 16-bit PCM
+//   inspect gaps FILE  prints "seconds S gaps N longest_ms L" for a signed 16-bit recording,
+//                      a gap being 20 ms or more of digital silence after the sound has begun
 //   inspect xwd FILE   prints "size WxH doubled yes|no lit F" (F: share of non-black pixels)
 #include <algorithm>
 #include <cstdint>
@@ -31,28 +33,43 @@ static std::uint32_t big32(const unsigned char *p)
     return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
 
-// The capture device writes a WAV header whose sizes may stay unfinished when the program is
-// killed, so the data is taken to run to the end of the file.
-static int inspect_wav(const std::vector<unsigned char> &bytes)
+struct wav_layout {
+    size_t data = 0; // where the samples start
+    int channels = 0;
+    int rate = 0;
+};
+
+// Recorders write a WAV header whose sizes may stay unfinished when they are killed, so the data
+// is taken to run to the end of the file.
+static bool find_wav_data(const std::vector<unsigned char> &bytes, wav_layout &layout)
 {
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0)
-        return std::puts("not a wav"), 1;
+        return false;
     size_t at = 12;
     int format = 0, bits = 0;
     while (at + 8 <= bytes.size()) {
         std::uint32_t size = little32(&bytes[at + 4]);
         if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && at + 24 <= bytes.size()) {
             format = bytes[at + 8] | bytes[at + 9] << 8;
+            layout.channels = bytes[at + 10] | bytes[at + 11] << 8;
+            layout.rate = static_cast<int>(little32(&bytes[at + 12]));
             bits = bytes[at + 22] | bytes[at + 23] << 8;
         }
         if (std::memcmp(&bytes[at], "data", 4) == 0) {
-            at += 8;
-            break;
+            layout.data = at + 8;
+            return format == 1 && bits == 16 && layout.channels > 0 && layout.rate > 0;
         }
         at += 8 + size;
     }
-    if (format != 1 || bits != 16)
-        return std::puts("not 16-bit pcm"), 1;
+    return false;
+}
+
+static int inspect_wav(const std::vector<unsigned char> &bytes)
+{
+    wav_layout layout;
+    if (!find_wav_data(bytes, layout))
+        return std::puts("not 16-bit pcm wav"), 1;
+    size_t at = layout.data;
     // The library hands ALSA unsigned samples and the file plugin stores them as they came,
     // under a header that calls them signed; silence is therefore 0x8000.
     long frames = 0;
@@ -62,6 +79,38 @@ static int inspect_wav(const std::vector<unsigned char> &bytes)
         peak = std::max(peak, std::abs(sample));
     }
     std::printf("samples %ld peak %d\n", frames, peak);
+    return 0;
+}
+
+static int inspect_gaps(const std::vector<unsigned char> &bytes)
+{
+    wav_layout layout;
+    if (!find_wav_data(bytes, layout))
+        return std::puts("not 16-bit pcm wav"), 1;
+    const size_t frame_bytes = 2 * static_cast<size_t>(layout.channels);
+    const long gap_frames = layout.rate / 50;
+    long frames = 0, silent_run = 0, gaps = 0, longest = 0;
+    bool begun = false;
+    for (size_t at = layout.data; at + frame_bytes <= bytes.size(); at += frame_bytes, frames++) {
+        bool silent = true;
+        for (int c = 0; c < layout.channels; c++) {
+            int sample = static_cast<std::int16_t>(bytes[at + 2 * c] | bytes[at + 2 * c + 1] << 8);
+            if (std::abs(sample) > 1)
+                silent = false;
+        }
+        if (!silent) {
+            if (begun && silent_run >= gap_frames) {
+                gaps++;
+                longest = std::max(longest, silent_run);
+            }
+            begun = true;
+            silent_run = 0;
+        } else {
+            silent_run++;
+        }
+    }
+    std::printf("seconds %.1f gaps %ld longest_ms %ld\n", static_cast<double>(frames) / layout.rate,
+                gaps, longest * 1000 / layout.rate);
     return 0;
 }
 
@@ -104,10 +153,12 @@ int main(int argc, char **argv)
 {
     std::vector<unsigned char> bytes;
     if (argc != 3 || !read_file(argv[2], bytes))
-        return std::puts("usage: inspect wav|xwd FILE"), 2;
+        return std::puts("usage: inspect wav|gaps|xwd FILE"), 2;
     if (std::strcmp(argv[1], "wav") == 0)
         return inspect_wav(bytes);
+    if (std::strcmp(argv[1], "gaps") == 0)
+        return inspect_gaps(bytes);
     if (std::strcmp(argv[1], "xwd") == 0)
         return inspect_xwd(bytes);
-    return std::puts("usage: inspect wav|xwd FILE"), 2;
+    return std::puts("usage: inspect wav|gaps|xwd FILE"), 2;
 }

@@ -1,0 +1,72 @@
+#!/bin/sh
+# Runs the built piece for a while (default 10 minutes) under a private X server, its sound going
+# in real time to a private PulseAudio null sink that is recorded, and prints resident memory at
+# start and end, presents per second over each minute, and any gaps in the recorded sound.
+#   tools/soak.sh [minutes]      (after `make build`; BUILD=dir picks another build folder)
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${BUILD:-$top/build}" && pwd)
+minutes=${1:-10}
+
+if [ "${SOAK_INSIDE:-}" != 1 ]; then
+    work=$(mktemp -d "${TMPDIR:-/tmp}/zib-soak.XXXXXX")
+    mkdir -p "$work/home" "$work/runtime" "$work/cwd"
+    chmod 700 "$work/runtime"
+    export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" SOAK_WORK="$work" SOAK_INSIDE=1
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --load=module-native-protocol-unix \
+        --load="module-null-sink sink_name=soak" >"$work/pulseaudio.log" 2>&1 &
+    pulse_pid=$!
+    for _ in $(seq 50); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    "$top/tests/xvfb_run.sh" "$0" "$minutes"
+    status=$?
+    kill "$pulse_pid" 2>/dev/null
+    wait "$pulse_pid" 2>/dev/null
+    rm -rf "$work"
+    exit $status
+fi
+
+# Inside the X server from here on.
+work=$SOAK_WORK
+cat >"$HOME/.asoundrc" <<EOT
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+EOT
+cp "$build/zibdata.dat" "$build/zib.xm" "$work/cwd/"
+parecord -d soak.monitor --file-format=wav "$work/sound.wav" &
+record_pid=$!
+
+cd "$work/cwd" || exit 1
+ZIB_PRESENT_LOG="$work/presents" LD_PRELOAD="$build/zib_present_counter.so" "$build/zib" \
+    >"$work/stdout" 2>"$work/stderr" &
+zib_pid=$!
+
+resident_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$zib_pid/status" 2>/dev/null; }
+
+sleep 5
+start_kib=$(resident_kib)
+echo "resident at start: ${start_kib:-?} KiB"
+elapsed=5
+while [ "$elapsed" -lt $((minutes * 60)) ] && kill -0 "$zib_pid" 2>/dev/null; do
+    sleep 5
+    elapsed=$((elapsed + 5))
+done
+end_kib=$(resident_kib)
+echo "resident at end:   ${end_kib:-?} KiB (growth $(( ${end_kib:-0} - ${start_kib:-0} )) KiB)"
+
+xdotool keydown Escape
+wait "$zib_pid"
+echo "exit status: $?"
+xdotool keyup Escape
+kill "$record_pid" 2>/dev/null
+wait "$record_pid" 2>/dev/null
+
+# The first and last seconds are partial; each minute is the mean of its whole seconds.
+awk 'NR > 1 { print }' "$work/presents" | awk '
+    { minute = int((NR - 1) / 60); sum[minute] += $2; n[minute]++;
+      if (!(minute in low) || $2 < low[minute]) low[minute] = $2 }
+    END { for (m = 0; m in n; m++)
+              printf "minute %d: %.1f presents per second (slowest second %d)\n", m + 1, sum[m] / n[m], low[m] }'
+echo "sound: $("$build/tests/e2e/inspect" gaps "$work/sound.wav")"
