@@ -6,9 +6,9 @@
 // Object numbers in "zibdata.dat". The layer numbers give the drawing order within a dancer and
 // are not in the order of the objects in the file.
 enum {
-    TILE_FIRST_OBJECT = 0, // tiles 0-3: tile value v shows object v - 1
-    LAYER5_FIRST_OBJECT = 4, // head, frames 0-2
-    LAYER1_FIRST_OBJECT = 7, // frames 0-3
+    TILE_FIRST_OBJECT = 0,    // tiles 0-3: tile value v shows object v - 1
+    LAYER5_FIRST_OBJECT = 4,  // head, frames 0-2
+    LAYER1_FIRST_OBJECT = 7,  // frames 0-3
     LAYER3_FIRST_OBJECT = 11, // frames 0-3
     LAYER2_FIRST_OBJECT = 15, // frames 0-3
     LAYER4_FIRST_OBJECT = 19, // frames 0-3

@@ -1,4 +1,4 @@
-// The frame clock on the library's real timer: ticks bank up to three while the main thread is away.
+// The frame clock on the library's real timer: ticks bank up to three while away.
 #include "app/frame_clock.h"
 
 #include <allegro.h>

@@ -42,6 +42,6 @@ extern "C" void stretch_blit(BITMAP *source, BITMAP *dest, int source_x, int sou
         presents_this_second = 0;
     }
     presents_this_second++;
-    real_stretch_blit(source, dest, source_x, source_y, source_width, source_height, dest_x,
-                      dest_y, dest_width, dest_height);
+    real_stretch_blit(source, dest, source_x, source_y, source_width, source_height, dest_x, dest_y,
+                      dest_width, dest_height);
 }
