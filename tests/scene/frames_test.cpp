@@ -1,0 +1,166 @@
+// Whole passes of the loop from a fresh start: the canvas, pose and field against the model, the
+// pose's timing, and one golden frame.
+#include "scene_support.h"
+
+#include "scene/dancers.h"
+#include "scene/random_stream.h"
+#include "scene/tile_field.h"
+
+#include <set>
+
+// The scene state of a run, started as the program starts it.
+struct run_state {
+    int tile_field[TILE_FIELD_CELLS];
+    int pose[POSE_LAYERS];
+    int pose_counter;
+};
+
+static void start_run(run_state &run)
+{
+    reset_scene_rand();
+    reset_pose(run.pose, run.pose_counter);
+    fill_tile_field(run.tile_field);
+}
+
+// One pass of the loop, without the presentation.
+static void run_pass(run_state &run, BITMAP *canvas, DATAFILE *data)
+{
+    advance_pose(run.pose, run.pose_counter);
+    clear_bitmap(canvas);
+    draw_tile_field(canvas, run.tile_field, data);
+    draw_dancers(canvas, data, run.pose);
+}
+
+TEST(SceneFrames, EveryPassMatchesTheModel)
+{
+    DATAFILE *data = fixture_data("complete.dat");
+    ASSERT_TRUE(data);
+    bitmap_ptr canvas = make_canvas();
+    run_state run;
+    start_run(run);
+    model_scene model;
+    model_start(model);
+    ASSERT_TRUE(std::equal(run.tile_field, run.tile_field + TILE_FIELD_CELLS, model.tile_field));
+
+    for (int pass = 1; pass <= 61; pass++) {
+        int roaming = model_pass(model);
+        run_pass(run, canvas.get(), data);
+        ASSERT_TRUE(std::equal(run.pose, run.pose + POSE_LAYERS, model.pose)) << "pass " << pass;
+        ASSERT_TRUE(std::equal(run.tile_field, run.tile_field + TILE_FIELD_CELLS, model.tile_field))
+            << "pass " << pass;
+        picture expected;
+        paint_tile_field(expected, model.tile_field);
+        paint_dancer(expected, model.pose, HOME_ANCHOR);
+        paint_dancer(expected, model.pose, roaming);
+        ASSERT_TRUE(canvas_matches(canvas.get(), expected)) << "pass " << pass;
+    }
+}
+
+// The pose after each pass, from the stream's first values (layer 1 = 41 % 4, layer 5 =
+// 18467 % 3, ...) while nothing else draws.
+TEST(SceneFrames, PoseChangesOnEveryFifteenthPass)
+{
+    struct pose_span {
+        int first_pass, last_pass;
+        int pose[POSE_LAYERS];
+    };
+    const pose_span spans[] = {
+        {1, 14, {0, 0, 0, 0, 0}},
+        {15, 29, {1, 2, 0, 1, 2}},
+        {30, 44, {0, 2, 2, 0, 0}},
+        {45, 45, {1, 1, 3, 1, 2}},
+    };
+    DATAFILE *data = fixture_data("complete.dat");
+    ASSERT_TRUE(data);
+    bitmap_ptr canvas = make_canvas();
+    reset_scene_rand();
+    int pose[POSE_LAYERS], counter;
+    reset_pose(pose, counter);
+    int pass = 0;
+    for (const pose_span &span : spans) {
+        ASSERT_EQ(span.first_pass, pass + 1);
+        std::set<int> shown;
+        for (const placement &p : home_placements(span.pose))
+            shown.insert(object_colour(p.object));
+        while (pass < span.last_pass) {
+            pass++;
+            advance_pose(pose, counter);
+            ASSERT_TRUE(std::equal(pose, pose + POSE_LAYERS, span.pose)) << "pass " << pass;
+            // The objects on the canvas are those of the pose and no others.
+            clear_bitmap(canvas.get());
+            draw_dancer(canvas.get(), data, pose, HOME_ANCHOR);
+            std::set<int> seen;
+            for (int y = 0; y < 240; y++)
+                for (int x = 0; x < 320; x++)
+                    if (pixel(canvas.get(), x, y) != 0)
+                        seen.insert(pixel(canvas.get(), x, y));
+            ASSERT_EQ(seen, shown) << "pass " << pass;
+        }
+    }
+}
+
+// Dancers are drawn over the tiles: wherever a dancer shows, the frame shows the dancer alone.
+TEST(SceneFrames, TilesCoverNothingOfTheDancers)
+{
+    DATAFILE *data = fixture_data("complete.dat");
+    ASSERT_TRUE(data);
+    bitmap_ptr frame = make_canvas(), tiles = make_canvas(), dancers = make_canvas();
+    for (int pass : {1, 15, 16}) {
+        run_state run;
+        start_run(run);
+        for (int earlier = 0; earlier < pass; earlier++)
+            run_pass(run, frame.get(), data);
+
+        // The same pass from the same start, with tiles and dancers on canvases of their own.
+        start_run(run);
+        for (int earlier = 1; earlier < pass; earlier++)
+            run_pass(run, tiles.get(), data);
+        advance_pose(run.pose, run.pose_counter);
+        clear_bitmap(tiles.get());
+        clear_bitmap(dancers.get());
+        draw_tile_field(tiles.get(), run.tile_field, data);
+        draw_dancers(dancers.get(), data, run.pose);
+
+        int dancer_pixels_over_tiles = 0;
+        for (int y = 0; y < 240; y++) {
+            for (int x = 0; x < 320; x++) {
+                int dancer = pixel(dancers.get(), x, y), tile = pixel(tiles.get(), x, y);
+                ASSERT_EQ(pixel(frame.get(), x, y), dancer != 0 ? dancer : tile)
+                    << "pass " << pass << " at (" << x << ", " << y << ")";
+                dancer_pixels_over_tiles += dancer != 0 && tile != 0;
+            }
+        }
+        ASSERT_GT(dancer_pixels_over_tiles, 0) << "pass " << pass;
+    }
+}
+
+// 32-bit FNV-1a over the canvas's 16-bit pixels, row by row, low byte first.
+static std::uint32_t canvas_checksum(BITMAP *canvas)
+{
+    std::uint32_t hash = 2166136261u;
+    for (int y = 0; y < canvas->h; y++) {
+        for (int x = 0; x < canvas->w; x++) {
+            int p = pixel(canvas, x, y);
+            for (int byte : {p & 0xFF, (p >> 8) & 0xFF}) {
+                hash ^= static_cast<std::uint32_t>(byte);
+                hash *= 16777619u;
+            }
+        }
+    }
+    return hash;
+}
+
+// Frozen from a run that matched the model pixel for pixel, and a separate script's rendering of
+// the same 40 passes: any change to the sweep order, the drawing order, a position or the stream
+// changes it. Headless, the 16-bit pixels keep Allegro's default channel order (blue on top).
+TEST(SceneFrames, FortiethPassIsGolden)
+{
+    DATAFILE *data = fixture_data("complete.dat");
+    ASSERT_TRUE(data);
+    bitmap_ptr canvas = make_canvas();
+    run_state run;
+    start_run(run);
+    for (int pass = 1; pass <= 40; pass++)
+        run_pass(run, canvas.get(), data);
+    EXPECT_EQ(canvas_checksum(canvas.get()), 3354159393u);
+}
