@@ -1,0 +1,19 @@
+// Loads the built scene datafile for the picture tests, with one headless library start.
+#include "scene_pictures.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+DATAFILE *load_scene_pictures(int depth)
+{
+    static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
+    if (!started)
+        return nullptr;
+    if (depth == 0) {
+        set_color_conversion(COLORCONV_NONE);
+    } else {
+        set_color_depth(depth);
+        set_color_conversion(COLORCONV_TOTAL);
+    }
+    return load_datafile(ZIB_DATAFILE);
+}
