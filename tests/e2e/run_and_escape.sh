@@ -10,9 +10,14 @@ if ! wait_for_window; then
 fi
 sleep 2
 
-xwd -root -silent >"$run/screen.xwd"
-screen=$("$INSPECT" xwd "$run/screen.xwd")
-echo "screen: $screen"
+# A screenshot can land while a present is half done; a few tries find a whole one.
+for _ in 1 2 3 4 5; do
+    xwd -root -silent >"$run/screen.xwd"
+    screen=$("$INSPECT" xwd "$run/screen.xwd")
+    echo "screen: $screen"
+    case "$screen" in *"doubled yes"*) break ;; esac
+    sleep 0.3
+done
 case "$screen" in
 "size 640x480 doubled yes lit "*) ;;
 *) fail "the screen is not the 640x480 doubled canvas: $screen" ;;
