@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the built piece for a while (default 10 minutes) under a private X server, its sound going
 # in real time to a private PulseAudio null sink that is recorded, and prints resident memory at
-# start and end, presents per second over each minute, and any gaps in the recorded sound.
+# start and end, its processor time, presents per second over each minute, and any gaps in the
+# recorded sound.
 #   tools/soak.sh [minutes]      (after `make build`; BUILD=dir picks another build folder)
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,9 +45,11 @@ ZIB_PRESENT_LOG="$work/presents" LD_PRELOAD="$build/zib_present_counter.so" "$bu
 zib_pid=$!
 
 resident_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$zib_pid/status" 2>/dev/null; }
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$zib_pid/stat" 2>/dev/null; }
 
 sleep 5
 start_kib=$(resident_kib)
+start_ticks=$(cpu_ticks)
 echo "resident at start: ${start_kib:-?} KiB"
 elapsed=5
 while [ "$elapsed" -lt $((minutes * 60)) ] && kill -0 "$zib_pid" 2>/dev/null; do
@@ -54,6 +57,9 @@ while [ "$elapsed" -lt $((minutes * 60)) ] && kill -0 "$zib_pid" 2>/dev/null; do
     elapsed=$((elapsed + 5))
 done
 end_kib=$(resident_kib)
+end_ticks=$(cpu_ticks)
+echo "processor time: $(awk -v t="$(( ${end_ticks:-0} - ${start_ticks:-0} ))" -v s="$((elapsed - 5))" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "%.1f", 100 * t / hz / s }')% of one core"
 echo "resident at end:   ${end_kib:-?} KiB (growth $(( ${end_kib:-0} - ${start_kib:-0} )) KiB)"
 
 xdotool keydown Escape
