@@ -5,6 +5,7 @@
 #include "music/mod.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
+#include "scene/datafile_check.h"
 #include "scene/tile_field.h"
 
 #include <allegro.h>
@@ -36,6 +37,10 @@ int main()
     if (!start_frame_clock())
         return fail("Egad! No frame clock!");
 
+    // The library's loader does not survive a damaged file, so it only sees files that pass a
+    // check of their structure; whether the right objects are there is seen once loaded.
+    if (!datafile_is_loadable("zibdata.dat", 0))
+        return fail("Egad! No zibdata loadage!");
     DATAFILE *scene_data = load_datafile("zibdata.dat");
     if (!scene_data)
         return fail("Egad! No zibdata loadage!");

@@ -1,6 +1,201 @@
-// Placeholder until the module player lands.
+// The module player: libopenmpt renders, an Allegro audio stream sounds, a timer callback refills.
 #include "music/mod.h"
-int install_mod(int) { return 0; }
-mod_tune *load_mod(const char *) { return reinterpret_cast<mod_tune *>(1); }
-void set_mod_volume(int) {}
-void play_mod(mod_tune *, int) {}
+#include "music/render.h"
+
+#include <allegro.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+struct mod_tune {
+    mod_render *render;
+};
+
+namespace
+{
+
+// Stream and refill timing, at 44100 frames a second.
+//
+// The stream is a looping voice over two halves of stream_fragment frames (1024: 23 ms); the
+// mixer reads one half while the refill callback fills the other. The library's ALSA driver
+// mixes in periods of 1024 frames, so the voice crosses into the next half once a period and the
+// callback then has until the following period, 23 ms, to fill the half just left; polling at
+// 500 Hz notices within 2 ms, leaving about 21 ms for a late timer thread (the 60 Hz frame tick
+// shares it; frames are drawn on the main thread and cannot hold it up). Filling a half renders
+// 23 ms of audio in under 0.1 ms for a 4-channel tune (see zib_bench), so rendering inside the
+// callback holds the timer thread only briefly and needs no thread of its own. A tone played on
+// two cores loaded with eight busy loops, with and without a 60 fps drawing loop, came through
+// without a gap.
+// Latency: a change (start, volume) reaches the next half filled, at most 2 ms + 23 ms away; that
+// half plays after the one now playing, 23 ms more; the driver's own buffer (four periods, 93 ms
+// at most) follows. That is under 145 ms; halves of 2048 frames would pass 190 ms.
+const int stream_fragment = 1024;
+const int refill_rate = 500;
+const std::size_t max_file_size = 32u << 20; // no sane module comes near this
+
+// The player's state. The refill callback on the library's timer thread reads stream and
+// playing; the main thread changes them only while the callback is removed (remove_int returns
+// once it is not running, and the library's timer lock orders the accesses). volume is read by
+// the callback while the main thread may set it, hence atomic.
+struct mod_player {
+    AUDIOSTREAM *stream = nullptr;
+    mod_tune *playing = nullptr;
+    int channels = 0;
+    bool clean_up_registered = false;
+};
+mod_player player;
+std::atomic<int> player_volume{mod_max_volume};
+
+bool sound_installed()
+{
+    return digi_driver && digi_driver->id != DIGI_NONE;
+}
+
+// Runs on the library's timer thread. get_audio_stream_buffer hands out each free fragment of
+// the stream in turn and null once all are filled. (Allegro's manual warns against calling it
+// from a timer handler because DOS ran those as interrupts; here the timer is an ordinary
+// thread.) Nothing here allocates, waits or can throw; the guard keeps it so.
+void refill_stream() noexcept
+{
+    try {
+        AUDIOSTREAM *stream = player.stream;
+        if (!stream)
+            return;
+        mod_render *render = player.playing ? player.playing->render : nullptr;
+        const int volume = player_volume.load(std::memory_order_relaxed);
+        while (void *buffer = get_audio_stream_buffer(stream)) {
+            render_mod_stream_frames(render, static_cast<std::uint16_t *>(buffer), stream_fragment,
+                                     volume);
+            free_audio_stream_buffer(stream);
+        }
+    } catch (...) {
+    }
+}
+
+// install_int_ex installs the timer itself when start-up has not; false when it cannot.
+bool start_refill()
+{
+    return install_int_ex(refill_stream, BPS_TO_TIMER(refill_rate)) == 0;
+}
+
+// Registered with atexit by install_mod, after allegro_init registered the library's own, so it
+// runs first, while sound and timer are still up.
+void clean_up_player()
+{
+    remove_int(refill_stream);
+    // If sound was taken down already the stream's voice went with it; only the memory is left.
+    if (player.stream && sound_installed())
+        stop_audio_stream(player.stream);
+    player.stream = nullptr;
+    if (player.playing) {
+        close_mod_render(player.playing->render);
+        delete player.playing;
+        player.playing = nullptr;
+    }
+    player.channels = 0;
+}
+
+// The whole of a regular file no larger than the cap; false for anything else.
+bool read_module_file(const char *path, std::vector<std::uint8_t> &bytes)
+{
+    // Non-blocking, so that a FIFO cannot hold up the open; fstat then refuses it.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+              static_cast<std::uint64_t>(info.st_size) <= max_file_size;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+            if (got > 0)
+                done += static_cast<std::size_t>(got);
+            else if (got == 0 || errno != EINTR)
+                ok = false;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+int install_mod(int channels)
+{
+    if (channels < 1 || channels > mod_max_channels || !sound_installed())
+        return -1;
+    if (player.stream) {
+        // Installed already: only the channel count changes, from the next play_mod on.
+        player.channels = channels;
+        return 0;
+    }
+    AUDIOSTREAM *stream = play_audio_stream(stream_fragment, 16, TRUE, mod_sample_rate, 255, 128);
+    if (!stream)
+        return -1;
+    if (!player.clean_up_registered) {
+        if (std::atexit(clean_up_player) != 0) {
+            stop_audio_stream(stream);
+            return -1;
+        }
+        player.clean_up_registered = true;
+    }
+    player.stream = stream;
+    player.channels = channels;
+    // Refilling starts now so that the stream carries silence until a tune plays.
+    if (!start_refill()) {
+        stop_audio_stream(stream);
+        player.stream = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+mod_tune *load_mod(const char *path)
+{
+    try {
+        if (!path)
+            return nullptr;
+        std::vector<std::uint8_t> bytes;
+        if (!read_module_file(path, bytes))
+            return nullptr;
+        mod_render *render = open_mod_render(bytes.data(), bytes.size());
+        if (!render)
+            return nullptr;
+        mod_tune *tune = new (std::nothrow) mod_tune{render};
+        if (!tune)
+            close_mod_render(render);
+        return tune;
+    } catch (...) {
+        // Only the file buffer can fail to allocate.
+        return nullptr;
+    }
+}
+
+void set_mod_volume(int volume)
+{
+    if (volume < 0)
+        volume = 0;
+    if (volume > mod_max_volume)
+        volume = mod_max_volume;
+    player_volume.store(volume, std::memory_order_relaxed);
+}
+
+void play_mod(mod_tune *tune, int loop)
+{
+    if (!player.stream)
+        return;
+    remove_int(refill_stream);
+    player.playing = tune;
+    if (tune)
+        start_mod_render(tune->render, player.channels, loop != 0);
+    start_refill();
+}

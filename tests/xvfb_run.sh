@@ -1,11 +1,12 @@
 #!/bin/sh
-# Runs a command against a private Xvfb server of its own (640x480 at 16 bits), then stops it.
+# Runs a command against a private Xvfb server of its own (640x480 at 16 bits unless XVFB_SCREEN
+# says otherwise), then stops it.
 # The server does not reset when its last client leaves, so a program started right after
 # another one ends is not turned away mid-reset.
 set -u
 fifo_dir=$(mktemp -d)
 mkfifo "$fifo_dir/display"
-Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -noreset 3>"$fifo_dir/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-640x480x16}" -nolisten tcp -noreset 3>"$fifo_dir/display" 2>/dev/null &
 xvfb_pid=$!
 read -r display <"$fifo_dir/display"
 rm -rf "$fifo_dir"

@@ -2,7 +2,9 @@
 //   inspect wav FILE   prints "samples N peak P" (P up to 32768) for the captured 16-bit PCM
 //   inspect gaps FILE  prints "seconds S gaps N longest_ms L" for a signed 16-bit recording,
 //                      a gap being 20 ms or more of digital silence after the sound has begun
-//   inspect xwd FILE   prints "size WxH doubled yes|no lit F" (F: share of non-black pixels)
+//   inspect xwd FILE   prints "size WxH doubled yes|no lit F" for a screenshot: its size, and
+//                      whether the piece's 640x480 at its top-left corner is a canvas doubled
+//                      in both directions, F being the share of non-black pixels there
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -133,10 +135,13 @@ static int inspect_xwd(const std::vector<unsigned char> &bytes)
             return msb ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
         return msb ? big32(p) : little32(p);
     };
-    bool doubled = width % 2 == 0 && height % 2 == 0;
+    const std::uint32_t piece_width = 640, piece_height = 480;
+    if (width < piece_width || height < piece_height)
+        return std::puts("screenshot smaller than the piece"), 1;
+    bool doubled = true;
     long lit = 0;
-    for (std::uint32_t y = 0; y + 1 < height; y += 2) {
-        for (std::uint32_t x = 0; x + 1 < width; x += 2) {
+    for (std::uint32_t y = 0; y < piece_height; y += 2) {
+        for (std::uint32_t x = 0; x < piece_width; x += 2) {
             std::uint32_t p = pixel(x, y);
             if (pixel(x + 1, y) != p || pixel(x, y + 1) != p || pixel(x + 1, y + 1) != p)
                 doubled = false;
@@ -145,7 +150,7 @@ static int inspect_xwd(const std::vector<unsigned char> &bytes)
         }
     }
     std::printf("size %ux%u doubled %s lit %.3f\n", width, height, doubled ? "yes" : "no",
-                static_cast<double>(lit) / (static_cast<double>(width) * height));
+                static_cast<double>(lit) / (piece_width * piece_height));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #!/bin/sh
-# The piece runs full screen with its tune playing, shows the canvas doubled, and Esc ends it.
+# The piece runs with its tune playing, shows the canvas doubled, and Esc ends it. On the usual
+# server it fills the 640x480 screen; where EXPECT_ROOT names a larger screen (one that cannot
+# switch to 640x480 at 16 bits) it shows a 640x480 window at the top-left corner instead.
 . "$(dirname "$0")/lib.sh"
 
 fresh_run
@@ -19,8 +21,8 @@ for _ in 1 2 3 4 5; do
     sleep 0.3
 done
 case "$screen" in
-"size 640x480 doubled yes lit "*) ;;
-*) fail "the screen is not the 640x480 doubled canvas: $screen" ;;
+"size ${EXPECT_ROOT:-640x480} doubled yes lit "*) ;;
+*) fail "the screen does not show the doubled canvas: $screen" ;;
 esac
 lit=${screen##* lit }
 if [ "$(echo "$lit > 0.2" | bc 2>/dev/null || awk "BEGIN { print ($lit > 0.2) }")" != 1 ]; then

@@ -31,6 +31,16 @@ rm "$run/cwd/zibdata.dat"
 run_zib_to_end
 expect_failure "no scene data" "Egad! No zibdata loadage!"
 
+fresh_run
+head -c 1000 "$ZIB_DATA" >"$run/cwd/zibdata.dat"
+run_zib_to_end
+expect_failure "scene data cut short" "Egad! No zibdata loadage!"
+
+fresh_run
+printf 'slh.ALL.\377\377\377\377' >"$run/cwd/zibdata.dat"
+run_zib_to_end
+expect_failure "scene data with a huge object count" "Egad! No zibdata loadage!"
+
 for fixture in short nonbitmap; do
     fresh_run
     cp "$FIXTURES/$fixture.dat" "$run/cwd/zibdata.dat"

@@ -54,7 +54,7 @@ struct xm_instrument {
 
 struct xm_module {
     std::string name;
-    int channels = 4;        // 1-32
+    int channels = 4;         // 1-32
     int restart_position = 0; // order index play resumes at after the last order
     int speed = 6;            // ticks per row
     int bpm = 125;
@@ -64,8 +64,16 @@ struct xm_module {
     std::vector<xm_instrument> instruments;
 };
 
-// The module as the bytes of an XM file (version 1.04). Patterns are packed.
+// Called by the tune builder and the tests on their only thread: the module as the bytes of an XM
+// file (version 1.04), patterns packed. Empty when the module does not fit the format: channels
+// outside 1-32, no orders or more than 256, a restart position or order naming nothing, speed
+// outside 1-31, bpm outside 32-255, no patterns or more than 256, rows outside 1-256, a pattern
+// without rows x channels cells, a note above 97 or an instrument number past the last, more
+// than 128 instruments, an envelope of more than 12 points, ticks not rising, values above 64 or
+// sustain/loop points past its end, a sample volume above 64, or a loop that is empty or runs
+// past the sample's end. An instrument whose sample has no data is written without a sample.
 std::vector<std::uint8_t> xm_file_bytes(const xm_module &module);
 
-// Writes the module to path; false when the file cannot be written.
+// Called like xm_file_bytes: writes the module to path; false when xm_file_bytes is empty or the
+// file cannot be written.
 bool write_xm_file(const xm_module &module, const std::string &path);

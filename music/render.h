@@ -1,0 +1,42 @@
+// Offline rendering of a module tune into 16-bit stereo frames, apart from any sound device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Frames a second of everything rendered here, and the ranges the player accepts.
+const int mod_sample_rate = 44100;
+const int mod_max_channels = 32;
+const int mod_max_volume = 255;
+
+// A module opened for rendering, with its play position; used by one thread at a time.
+struct mod_render;
+
+// Called on the main thread by load_mod and by tests: opens the module in data, whose type is
+// recognised from the bytes alone. Null when they are not a module libopenmpt can play. Nothing
+// is logged and nothing is thrown. The bytes are copied; data may go afterwards.
+mod_render *open_mod_render(const void *data, std::size_t size);
+
+// Called on the main thread (the player's exit-time clean-up, tests); render may be null.
+void close_mod_render(mod_render *render);
+
+// Called on the main thread by play_mod and tests while no other thread renders: rewinds to the
+// start, sounds only channels 0 to channels-1 (the rest are muted) and, with loop set, makes the
+// end resume at the module's restart position instead of ending the tune.
+void start_mod_render(mod_render *render, int channels, bool loop);
+
+// Called by the thread that owns render (the player's timer callback, tests): fills count stereo
+// frames (2 * count values, left first) of signed samples scaled by volume (0 silent to 255 as
+// rendered). Once the tune has ended the rest is silence. Returns how many frames came from the
+// tune. No allocation, no waiting.
+std::size_t render_mod_frames(mod_render *render, std::int16_t *frames, std::size_t count,
+                              int volume);
+
+// Called like render_mod_frames by the refill callback: the same frames as the unsigned 16-bit
+// samples the library's audio streams take (signed ^ 0x8000). A null render gives silence.
+void render_mod_stream_frames(mod_render *render, std::uint16_t *frames, std::size_t count,
+                              int volume);
+
+// Called by the owning thread (tests): the order index now playing, and the module's channels.
+int mod_render_order(mod_render *render);
+int mod_render_channels(mod_render *render);

@@ -1,0 +1,138 @@
+// The player through Allegro's digital sound, each case in a child process whose ALSA output is
+// captured into a WAV file; needs an X display (the library's system driver), no sound card.
+#include "music/mod.h"
+#include "tests/music/tunes.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct device_case {
+    const char *name;
+    xm_module tune;
+    int loop;
+    int volume;
+    int later_volume; // set half a second into play; -1: none
+    bool sounds;      // some captured value strays from silence
+    bool ends_silent; // the last part of the capture is silence
+};
+
+// Exit codes of the child, one per step that can go wrong.
+enum child_status {
+    CHILD_OK = 0,
+    CHILD_NO_SOUND = 3,
+    CHILD_BAD_CHANNELS_ACCEPTED = 4,
+    CHILD_NO_INSTALL = 5,
+    CHILD_NO_LOAD = 6,
+};
+
+// Runs in the child: the start-up the piece does, then plays for a while and returns through
+// the exit-time clean-ups (the player's, then the library's, which closes the capture).
+int play_in_child(const device_case &c, const std::string &dir)
+{
+    setenv("HOME", dir.c_str(), 1);
+    std::freopen((dir + "/stderr.txt").c_str(), "w", stderr); // ALSA's chatter
+    if (allegro_init() != 0)
+        return CHILD_NO_SOUND;
+    install_timer();
+    reserve_voices(16, -1);
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) < 0)
+        return CHILD_NO_SOUND;
+    if (install_mod(0) >= 0 || install_mod(33) >= 0 || install_mod(-1) >= 0)
+        return CHILD_BAD_CHANNELS_ACCEPTED;
+    if (install_mod(4) < 0 || install_mod(4) < 0)
+        return CHILD_NO_INSTALL;
+    const std::string path = dir + "/tune.xm";
+    mod_tune *tune = write_xm_file(c.tune, path) ? load_mod(path.c_str()) : nullptr;
+    if (!tune)
+        return CHILD_NO_LOAD;
+    set_mod_volume(c.volume);
+    play_mod(tune, c.loop);
+    rest(500);
+    if (c.later_volume >= 0)
+        set_mod_volume(c.later_volume);
+    rest(1000);
+    return CHILD_OK;
+}
+
+// The captured stereo values: Allegro hands ALSA unsigned 16-bit samples, silence 0x8000.
+std::vector<std::uint16_t> captured_values(const std::string &wav)
+{
+    std::ifstream file(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    std::vector<std::uint16_t> values;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+        values.push_back(std::uint16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+    return values;
+}
+
+bool near_silence(std::uint16_t value, int tolerance)
+{
+    return std::abs(int(value) - 0x8000) <= tolerance;
+}
+
+TEST(MusicDevice, PlaysThroughAnAudioStream)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display";
+    const device_case cases[] = {
+        {"looping tone", tone_tune(4, {{{0}}}), TRUE, 255, -1, true, false},
+        {"tone without loop", tone_tune(4, {{{0}}}), FALSE, 255, -1, true, true},
+        {"volume 0", tone_tune(4, {{{0}}}), TRUE, 0, -1, false, true},
+        {"volume 0 while playing", tone_tune(4, {{{0}}}), TRUE, 255, 0, true, true},
+        {"notes only beyond the 4 channels", tone_tune(8, {{{4, 5, 6, 7}}}), TRUE, 255, -1, false,
+         true},
+    };
+    for (const device_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        ASSERT_FALSE(dir.empty());
+        {
+            std::ofstream asoundrc(dir + "/.asoundrc");
+            asoundrc << "pcm.!default { type file slave.pcm \"null\" file \"" << dir
+                     << "/out.wav\" format \"wav\" }\n";
+        }
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            std::exit(play_in_child(c, dir));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child died; clean-up crashed?";
+        ASSERT_EQ(WEXITSTATUS(status), CHILD_OK);
+
+        // The file device runs faster than real time, so positions in the capture say little
+        // about time; what it holds does.
+        const std::vector<std::uint16_t> values = captured_values(dir + "/out.wav");
+        ASSERT_GT(values.size(), 2u * 44100 / 2) << "half a second at least";
+        const bool sounds = !std::all_of(values.begin(), values.end(),
+                                         [](std::uint16_t v) { return near_silence(v, 100); });
+        const std::size_t tail = 2 * 44100 / 5;
+        const bool ends_silent = std::all_of(values.end() - tail, values.end(),
+                                             [](std::uint16_t v) { return near_silence(v, 1); });
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(ends_silent, c.ends_silent);
+        std::filesystem::remove_all(dir);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+END_OF_MAIN()

@@ -1,0 +1,98 @@
+// The player's calls without a sound device: loading by content, refusals, and install_mod.
+#include "music/mod.h"
+#include "tests/music/tunes.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+class MusicLoad : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir = make_temp_dir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_F(MusicLoad, RefusesWhatIsNoPlayableModule)
+{
+    struct bad_input {
+        const char *name;
+        std::string path;
+    };
+    ASSERT_TRUE(write_file(dir + "/empty.xm", {}));
+    const std::string text = "This is a plain text file and no module at all.\n";
+    std::vector<std::uint8_t> garbage;
+    for (int i = 0; i < 100; ++i)
+        garbage.insert(garbage.end(), text.begin(), text.end());
+    ASSERT_TRUE(write_file(dir + "/garbage.xm", garbage));
+    // A valid module at the front of a sparse file past the 32 MiB cap.
+    ASSERT_TRUE(write_file(dir + "/huge.xm", xm_file_bytes(tone_tune(4, {{{0}}}))));
+    ASSERT_EQ(truncate((dir + "/huge.xm").c_str(), (32 << 20) + 1), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.xm").c_str(), 0755), 0);
+    // A FIFO with no writer would block a plain open for ever.
+    ASSERT_EQ(mkfifo((dir + "/fifo.xm").c_str(), 0644), 0);
+
+    const bad_input cases[] = {
+        {"missing", dir + "/missing.xm"},
+        {"empty", dir + "/empty.xm"},
+        {"garbage", dir + "/garbage.xm"},
+        {"over the size cap", dir + "/huge.xm"},
+        {"directory", dir + "/folder.xm"},
+        {"fifo", dir + "/fifo.xm"},
+        {"empty name", ""},
+    };
+    for (const bad_input &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load_mod(c.path.c_str()), nullptr);
+    }
+    EXPECT_EQ(load_mod(nullptr), nullptr);
+}
+
+TEST_F(MusicLoad, RecognisesModulesByContentNotName)
+{
+    struct good_input {
+        const char *name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const good_input cases[] = {
+        {"tune.xm", xm_file_bytes(tone_tune(4, {{{0}}}))},
+        {"protracker.xm", protracker_bytes()},
+        {"extended.mod", xm_file_bytes(tone_tune(8, {{{0}}}))},
+    };
+    for (const good_input &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        ASSERT_TRUE(write_file(path, c.bytes));
+        EXPECT_NE(load_mod(path.c_str()), nullptr);
+    }
+}
+
+TEST(MusicInstall, RefusesWithoutADigitalDriver)
+{
+    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+    // Before install_sound and after installing the null driver alike.
+    for (int channels : {4, 0, 33})
+        EXPECT_LT(install_mod(channels), 0) << channels;
+    if (install_sound(DIGI_NONE, MIDI_NONE, nullptr) == 0) {
+        for (int channels : {4, 1, 32})
+            EXPECT_LT(install_mod(channels), 0) << channels;
+    }
+    // Without an installed player these do nothing, and must not crash.
+    set_mod_volume(128);
+    play_mod(nullptr, TRUE);
+}
+
+} // namespace
