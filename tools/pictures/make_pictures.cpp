@@ -69,7 +69,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s: %s\n", argv[n], error.c_str());
             return 1;
         }
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "/o%02d.bmp", n - 3);
         std::string path = std::string(argv[2]) + name;
         if (!save_picture(p, path)) {
