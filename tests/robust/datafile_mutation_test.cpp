@@ -67,9 +67,8 @@ std::vector<base_file> bases_in(const std::string &group)
         bases.push_back({"all types, plain", unpacked_file(all_types_list())});
     if (group == "all_types_packed")
         bases.push_back({"all types, packed", packed_file(all_types_list())});
-    std::string scene = std::string(ZIB_BUILD_DIR) + "/zibdata.dat";
-    if (group == "scene_data" && (ROBUST_HAVE_SCENE_DATA || std::filesystem::exists(scene)))
-        add_base(bases, scene);
+    if (group == "scene_data")
+        add_base(bases, std::string(ZIB_BUILD_DIR) + "/zibdata.dat");
     if (group == "fixtures") {
         for (const std::string &path : fixture_paths()) {
             bytes file = read_file(path);

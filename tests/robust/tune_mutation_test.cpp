@@ -212,10 +212,7 @@ std::vector<tune_base> tunes_in(const std::string &group)
         return {{"fixture tune", xm_file_bytes(fixture_tune())}};
     if (group == "wide_tune")
         return {{"wide tune", xm_file_bytes(wide_tune())}};
-    std::string scene = std::string(ZIB_BUILD_DIR) + "/zib.xm";
-    if (ROBUST_HAVE_SCENE_TUNE || std::filesystem::exists(scene))
-        return {{"zib.xm", read_file(scene)}};
-    return {};
+    return {{"zib.xm", read_file(std::string(ZIB_BUILD_DIR) + "/zib.xm")}};
 }
 
 std::string current_mutation;
