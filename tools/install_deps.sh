@@ -6,7 +6,7 @@ packages="
 build-essential cmake pkg-config make
 liballegro4-dev libopenmpt-dev
 libgtest-dev libbenchmark-dev
-xvfb xdotool x11-apps x11-utils
+xvfb xdotool x11-apps
 pulseaudio pulseaudio-utils libasound2-plugins
 "
 

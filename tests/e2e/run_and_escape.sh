@@ -25,7 +25,7 @@ case "$screen" in
 *) fail "the screen does not show the doubled canvas: $screen" ;;
 esac
 lit=${screen##* lit }
-if [ "$(echo "$lit > 0.2" | bc 2>/dev/null || awk "BEGIN { print ($lit > 0.2) }")" != 1 ]; then
+if [ "$(awk "BEGIN { print ($lit > 0.2) }")" != 1 ]; then
     fail "the screen is almost black: $screen"
 fi
 
