@@ -75,4 +75,4 @@ awk 'NR > 1 { print }' "$work/presents" | awk '
       if (!(minute in low) || $2 < low[minute]) low[minute] = $2 }
     END { for (m = 0; m in n; m++)
               printf "minute %d: %.1f presents per second (slowest second %d)\n", m + 1, sum[m] / n[m], low[m] }'
-echo "sound: $("$build/tests/e2e/inspect" gaps "$work/sound.wav")"
+echo "sound: $("$build/tests/e2e/examine" gaps "$work/sound.wav")"

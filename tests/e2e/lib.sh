@@ -1,5 +1,5 @@
 # Shared steps of the end-to-end tests: a private run folder, captured sound, the program, Esc.
-# Set by CTest: ZIB (the program), ZIB_DATA and ZIB_TUNE (the two files it reads), INSPECT.
+# Set by CTest: ZIB (the program), ZIB_DATA and ZIB_TUNE (the two files it reads), EXAMINE.
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/zib-e2e.XXXXXX")
 trap 'stop_zib; rm -rf "$run"' EXIT

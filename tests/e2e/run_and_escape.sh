@@ -15,7 +15,7 @@ sleep 2
 # A screenshot can land while a present is half done; a few tries find a whole one.
 for _ in 1 2 3 4 5; do
     xwd -root -silent >"$run/screen.xwd"
-    screen=$("$INSPECT" xwd "$run/screen.xwd")
+    screen=$("$EXAMINE" xwd "$run/screen.xwd")
     echo "screen: $screen"
     case "$screen" in *"doubled yes"*) break ;; esac
     sleep 0.3
@@ -33,7 +33,7 @@ hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 [ -s "$run/stdout" ] && fail "printed on a good run: $(cat "$run/stdout")"
 
-sound=$("$INSPECT" wav "$run/capture.wav")
+sound=$("$EXAMINE" wav "$run/capture.wav")
 echo "sound: $sound"
 peak=${sound##* peak }
 [ "${peak:-0}" -gt 1000 ] || fail "the captured sound is silent: $sound"

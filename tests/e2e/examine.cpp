@@ -1,8 +1,8 @@
 // Reads what a run of the piece left behind: the captured WAV and an xwd screenshot.
-//   inspect wav FILE   prints "samples N peak P" (P up to 32768) for the captured 16-bit PCM
-//   inspect gaps FILE  prints "seconds S gaps N longest_ms L" for a signed 16-bit recording,
+//   examine wav FILE   prints "samples N peak P" (P up to 32768) for the captured 16-bit PCM
+//   examine gaps FILE  prints "seconds S gaps N longest_ms L" for a signed 16-bit recording,
 //                      a gap being 20 ms or more of digital silence after the sound has begun
-//   inspect xwd FILE   prints "size WxH doubled yes|no lit F" for a screenshot: its size, and
+//   examine xwd FILE   prints "size WxH doubled yes|no lit F" for a screenshot: its size, and
 //                      whether the piece's 640x480 at its top-left corner is a canvas doubled
 //                      in both directions, F being the share of non-black pixels there
 #include <algorithm>
@@ -66,7 +66,7 @@ static bool find_wav_data(const std::vector<unsigned char> &bytes, wav_layout &l
     return false;
 }
 
-static int inspect_wav(const std::vector<unsigned char> &bytes)
+static int examine_wav(const std::vector<unsigned char> &bytes)
 {
     wav_layout layout;
     if (!find_wav_data(bytes, layout))
@@ -84,7 +84,7 @@ static int inspect_wav(const std::vector<unsigned char> &bytes)
     return 0;
 }
 
-static int inspect_gaps(const std::vector<unsigned char> &bytes)
+static int examine_gaps(const std::vector<unsigned char> &bytes)
 {
     wav_layout layout;
     if (!find_wav_data(bytes, layout))
@@ -116,7 +116,7 @@ static int inspect_gaps(const std::vector<unsigned char> &bytes)
     return 0;
 }
 
-static int inspect_xwd(const std::vector<unsigned char> &bytes)
+static int examine_xwd(const std::vector<unsigned char> &bytes)
 {
     if (bytes.size() < 100)
         return std::puts("not an xwd"), 1;
@@ -158,12 +158,12 @@ int main(int argc, char **argv)
 {
     std::vector<unsigned char> bytes;
     if (argc != 3 || !read_file(argv[2], bytes))
-        return std::puts("usage: inspect wav|gaps|xwd FILE"), 2;
+        return std::puts("usage: examine wav|gaps|xwd FILE"), 2;
     if (std::strcmp(argv[1], "wav") == 0)
-        return inspect_wav(bytes);
+        return examine_wav(bytes);
     if (std::strcmp(argv[1], "gaps") == 0)
-        return inspect_gaps(bytes);
+        return examine_gaps(bytes);
     if (std::strcmp(argv[1], "xwd") == 0)
-        return inspect_xwd(bytes);
-    return std::puts("usage: inspect wav|gaps|xwd FILE"), 2;
+        return examine_xwd(bytes);
+    return std::puts("usage: examine wav|gaps|xwd FILE"), 2;
 }
