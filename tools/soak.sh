@@ -2,7 +2,7 @@
 # Runs the built piece for a while (default 10 minutes) under a private X server, its sound going
 # in real time to a private PulseAudio null sink that is recorded, and prints resident memory at
 # start and end, its processor time, presents per second over each minute, and any gaps in the
-# recorded sound.
+# recorded sound, then a verdict (its exit status is 0 when the run passed).
 #   tools/soak.sh [minutes]      (after `make build`; BUILD=dir picks another build folder)
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,15 +64,28 @@ echo "resident at end:   ${end_kib:-?} KiB (growth $(( ${end_kib:-0} - ${start_k
 
 xdotool keydown Escape
 wait "$zib_pid"
-echo "exit status: $?"
+exit_status=$?
+echo "exit status: $exit_status"
 xdotool keyup Escape
 kill "$record_pid" 2>/dev/null
 wait "$record_pid" 2>/dev/null
 
 # The first and last seconds are partial; each minute is the mean of its whole seconds.
-awk 'NR > 1 { print }' "$work/presents" | awk '
+rates=$(awk 'NR > 1 { print }' "$work/presents" | awk '
     { minute = int((NR - 1) / 60); sum[minute] += $2; n[minute]++;
       if (!(minute in low) || $2 < low[minute]) low[minute] = $2 }
     END { for (m = 0; m in n; m++)
-              printf "minute %d: %.1f presents per second (slowest second %d)\n", m + 1, sum[m] / n[m], low[m] }'
-echo "sound: $("$build/tests/e2e/examine" gaps "$work/sound.wav")"
+              printf "minute %d: %.1f presents per second (slowest second %d)\n", m + 1, sum[m] / n[m], low[m] }')
+echo "$rates"
+sound=$("$build/tests/e2e/examine" gaps "$work/sound.wav")
+echo "sound: $sound"
+
+# The verdict: memory flat (under 1 MiB of growth), every minute at 60, no gap, a clean exit.
+verdict=passed
+[ $(( ${end_kib:-0} - ${start_kib:-0} )) -lt 1024 ] || verdict=failed
+[ -n "$rates" ] || verdict=failed
+echo "$rates" | awk '{ if ($3 < 59.5 || $3 > 60.5) bad = 1 } END { exit bad }' || verdict=failed
+case "$sound" in *" gaps 0 "*) ;; *) verdict=failed ;; esac
+[ "$exit_status" = 0 ] || verdict=failed
+echo "soak: $verdict"
+[ "$verdict" = passed ]
