@@ -1,17 +1,14 @@
 // The module player: libopenmpt renders, an Allegro audio stream sounds, a timer callback refills.
 #include "music/mod.h"
 #include "music/render.h"
+#include "platform/file.h"
 
 #include <allegro.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 struct mod_tune {
@@ -102,31 +99,6 @@ void clean_up_player()
     player.channels = 0;
 }
 
-// The whole of a regular file no larger than the cap; false for anything else.
-bool read_module_file(const char *path, std::vector<std::uint8_t> &bytes)
-{
-    // Non-blocking, so that a FIFO cannot hold up the open; fstat then refuses it.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-              static_cast<std::uint64_t>(info.st_size) <= max_file_size;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got > 0)
-                done += static_cast<std::size_t>(got);
-            else if (got == 0 || errno != EINTR)
-                ok = false;
-        }
-    }
-    close(fd);
-    return ok;
-}
-
 } // namespace
 
 int install_mod(int channels)
@@ -161,23 +133,16 @@ int install_mod(int channels)
 
 mod_tune *load_mod(const char *path)
 {
-    try {
-        if (!path)
-            return nullptr;
-        std::vector<std::uint8_t> bytes;
-        if (!read_module_file(path, bytes))
-            return nullptr;
-        mod_render *render = open_mod_render(bytes.data(), bytes.size());
-        if (!render)
-            return nullptr;
-        mod_tune *tune = new (std::nothrow) mod_tune{render};
-        if (!tune)
-            close_mod_render(render);
-        return tune;
-    } catch (...) {
-        // Only the file buffer can fail to allocate.
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(path, max_file_size, bytes) || bytes.empty())
         return nullptr;
-    }
+    mod_render *render = open_mod_render(bytes.data(), bytes.size());
+    if (!render)
+        return nullptr;
+    mod_tune *tune = new (std::nothrow) mod_tune{render};
+    if (!tune)
+        close_mod_render(render);
+    return tune;
 }
 
 void set_mod_volume(int volume)

@@ -1,11 +1,9 @@
 // Walks a datafile the way the library's loader will, refusing anything the loader cannot survive.
 #include "scene/datafile_check.h"
 
-#include <cerrno>
+#include "platform/file.h"
+
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -420,29 +418,7 @@ bool datafile_bytes_are_loadable(const unsigned char *bytes, std::size_t size, i
 
 bool datafile_is_loadable(const char *path, int bitmaps)
 {
-    // Not blocking on open, so a pipe or device in the file's place is refused, not waited on.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    bool fits = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-                static_cast<std::uint64_t>(status.st_size) <= DATAFILE_MAX_BYTES;
     std::vector<unsigned char> bytes;
-    if (fits) {
-        bytes.resize(static_cast<std::size_t>(status.st_size));
-        std::size_t got = 0;
-        while (got < bytes.size()) {
-            ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t>(n);
-        }
-        // A file that changes size under us is not the file that was measured.
-        unsigned char more;
-        fits = got == bytes.size() && read(fd, &more, 1) == 0;
-    }
-    close(fd);
-    return fits && datafile_bytes_are_loadable(bytes.data(), bytes.size(), bitmaps);
+    return read_whole_file(path, DATAFILE_MAX_BYTES, bytes) &&
+           datafile_bytes_are_loadable(bytes.data(), bytes.size(), bitmaps);
 }
