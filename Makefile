@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench preview clean
+.PHONY: deps build run test bench preview package clean
 
 deps:
 	@./tools/install_deps.sh
@@ -22,6 +22,11 @@ bench: build
 
 preview: build
 	cmake --build $(BUILD) --target preview
+
+# The Debian package; an older version's package is removed first, so exactly one is left.
+package: build
+	rm -f $(BUILD)/zib_*_amd64.deb
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD)

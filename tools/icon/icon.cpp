@@ -27,7 +27,8 @@ icon_image make_icon_image(const picture &source, int side)
     // icon pixel takes the picture pixel that its position falls on.
     const int width = right - left + 1, height = bottom - top + 1;
     const int longest = std::max(width, height);
-    const int scaled_width = width * side / longest, scaled_height = height * side / longest;
+    const int scaled_width = std::max(1, width * side / longest);
+    const int scaled_height = std::max(1, height * side / longest);
     const int offset_x = (side - scaled_width) / 2, offset_y = (side - scaled_height) / 2;
     for (int y = 0; y < scaled_height; y++) {
         const int source_y = top + y * longest / side;
