@@ -1,5 +1,6 @@
 // The build's icon maker: one picture source in, one square PNG with transparency out.
 //   make_icon PALETTE SOURCE SIDE OUT.png
+#include "platform/file.h"
 #include "tools/icon/icon.h"
 
 #include <allegro.h>
@@ -7,19 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-enum { ICON_MAX_SIDE = 1024 };
+enum { ICON_MAX_SIDE = 1024, SOURCE_MAX_BYTES = 1 << 20 };
 
 static bool read_text(const char *path, std::string &text)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(path, SOURCE_MAX_BYTES, bytes))
         return false;
-    std::ostringstream all;
-    all << file.rdbuf();
-    text = all.str();
+    text.assign(bytes.begin(), bytes.end());
     return true;
 }
 
