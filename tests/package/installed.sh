@@ -8,7 +8,8 @@
 
 case "$1" in
 deb)
-    if ! cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$run/package" >"$run/cpack.log" 2>&1; then
+    if ! cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$run/package" >"$run/cpack.log" 2>&1
+    then
         fail "cpack failed: $(cat "$run/cpack.log")"
         finish
     fi
@@ -73,7 +74,10 @@ exec=$(key Exec)
 path=$(key Path)
 [ "$exec" = "$prefix/games/zib" ] || fail "Exec is '$exec'"
 [ "$path" = "$prefix/share/games/zib" ] || fail "Path is '$path'"
-case ";$(key Categories);" in *";Game;"*) ;; *) fail "not in the Game category: $(key Categories)" ;; esac
+case ";$(key Categories);" in
+*";Game;"*) ;;
+*) fail "not in the Game category: $(key Categories)" ;;
+esac
 key Comment | grep -qi "warning: .*flash" || fail "the comment carries no flicker warning"
 
 # The manual page renders without a warning and tells of every line the program can print and
@@ -96,7 +100,8 @@ if [ "$1" = deb ]; then
     for runtime in 'liballegro4[.0-9]*' 'libopenmpt[0-9]+'; do
         echo "$depends" | grep -Eq "(^|, )$runtime( |,|$)" || fail "Depends names no $runtime"
     done
-    lintian --fail-on error --display-info "$deb" >"$run/lintian" 2>&1 || fail "lintian finds errors"
+    lintian --fail-on error --display-info "$deb" >"$run/lintian" 2>&1 ||
+        fail "lintian finds errors"
     echo "lintian:"
     cat "$run/lintian"
 fi
