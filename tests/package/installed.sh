@@ -3,12 +3,13 @@
 # the Debian package, built here and unpacked with dpkg-deb ($1 = deb), or by cmake --install to
 # a prefix ($1 = prefix). Both give the same files, an entry and a manual page that the desktop
 # and man tools accept, and a program that plays from the entry's Path and leaves on Esc.
-# Set by CTest besides what lib.sh needs: BUILD_DIR, VERSION, MAIN_SOURCE (the program's main).
+# Set by CTest besides what lib.sh needs: BUILD_DIR, VERSION, MAIN_SOURCE (the program's main),
+# CMAKE and CPACK.
 . "$(dirname "$0")/../e2e/lib.sh"
 
 case "$1" in
 deb)
-    if ! cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$run/package" >"$run/cpack.log" 2>&1
+    if ! "$CPACK" --config "$BUILD_DIR/CPackConfig.cmake" -B "$run/package" >"$run/cpack.log" 2>&1
     then
         fail "cpack failed: $(cat "$run/cpack.log")"
         finish
@@ -26,7 +27,7 @@ deb)
 prefix)
     root=""
     prefix="$run/prefix"
-    if ! cmake --install "$BUILD_DIR" --prefix "$prefix" >"$run/install.log" 2>&1; then
+    if ! "$CMAKE" --install "$BUILD_DIR" --prefix "$prefix" >"$run/install.log" 2>&1; then
         fail "cmake --install failed: $(cat "$run/install.log")"
         finish
     fi
