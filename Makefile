@@ -17,7 +17,7 @@ build: configure
 
 # Only the piece and its two files, not the tests, tools or benchmarks.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target zib zib_data_file zib_tune_file
+	@cmake --build $(BUILD) -j $(JOBS) --target zib_piece
 	cd $(BUILD) && ./zib
 
 test: build

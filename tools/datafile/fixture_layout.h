@@ -19,8 +19,9 @@ struct fixture_image {
 // drawn, while every layer still overlaps the layer drawn before it.
 struct fixture_kind {
     int first_object, objects;
-    int width, height;
-    int opaque_x, opaque_y, opaque_width, opaque_height;
+    struct {
+        int width, height, opaque_x, opaque_y, opaque_width, opaque_height;
+    } shape;
     struct {
         int r, g, b;
     } colours[4];
@@ -30,62 +31,32 @@ inline constexpr fixture_kind fixture_kinds[] = {
     // Tiles: 24x24 with a 4-pixel pink strip at the right and at the bottom.
     {FIRST_TILE_OBJECT,
      TILE_OBJECTS,
-     24,
-     24,
-     0,
-     0,
-     20,
-     20,
+     {24, 24, 0, 0, 20, 20},
      {{200, 64, 64}, {64, 200, 64}, {64, 64, 200}, {200, 200, 64}}},
     // Heads: pink in the two left columns.
     {FIRST_HEAD_OBJECT,
      HEAD_OBJECTS,
-     24,
-     52,
-     2,
-     0,
-     22,
-     52,
+     {24, 52, 2, 0, 22, 52},
      {{248, 128, 0}, {248, 160, 0}, {248, 192, 0}}},
     // Bodies: pink in the four right columns.
     {FIRST_BODY_OBJECT,
      BODY_OBJECTS,
-     20,
-     40,
-     0,
-     0,
-     16,
-     40,
+     {20, 40, 0, 0, 16, 40},
      {{0, 128, 248}, {0, 160, 248}, {0, 192, 248}, {0, 224, 248}}},
     // Legs: pink in the four bottom rows.
     {FIRST_LEGS_OBJECT,
      LEGS_OBJECTS,
-     28,
-     40,
-     0,
-     0,
-     28,
-     36,
+     {28, 40, 0, 0, 28, 36},
      {{96, 48, 0}, {128, 64, 0}, {160, 80, 0}, {192, 96, 0}}},
     // Arms: pink in the six top rows.
     {FIRST_ARMS_OBJECT,
      ARMS_OBJECTS,
-     16,
-     36,
-     0,
-     6,
-     16,
-     30,
+     {16, 36, 0, 6, 16, 30},
      {{0, 96, 0}, {0, 128, 0}, {0, 160, 0}, {0, 192, 0}}},
     // Skirts: pink in the four top rows and the four left columns.
     {FIRST_SKIRT_OBJECT,
      SKIRT_OBJECTS,
-     20,
-     30,
-     4,
-     4,
-     16,
-     26,
+     {20, 30, 4, 4, 16, 26},
      {{96, 96, 96}, {128, 128, 128}, {160, 160, 160}, {224, 224, 224}}},
 };
 
@@ -108,23 +79,14 @@ inline constexpr fixture_image fixture_object(int n)
     for (const fixture_kind &kind : fixture_kinds) {
         int frame = n - kind.first_object;
         if (frame >= 0 && frame < kind.objects) {
+            const auto &s = kind.shape;
             const auto &c = kind.colours[frame];
-            return {kind.width,
-                    kind.height,
-                    kind.opaque_x,
-                    kind.opaque_y,
-                    kind.opaque_width,
-                    kind.opaque_height,
-                    c.r,
-                    c.g,
-                    c.b};
+            return {s.width,         s.height, s.opaque_x, s.opaque_y, s.opaque_width,
+                    s.opaque_height, c.r,      c.g,        c.b};
         }
     }
     return {};
 }
-
-// Object 11 is a block of bytes in nonbitmap.dat: one in the middle of the scene's places.
-enum { FIXTURE_NONBITMAP_OBJECT = 11 };
 
 // The sprite of depth8.dat and depth24.dat: the same picture at both depths. At 8 bits the pink
 // background is palette index 0 and the square is index 1.
