@@ -15,9 +15,11 @@ struct dancer_layer {
 
 // In drawing order; the layers are not in the order of their objects in the file.
 static const dancer_layer dancer_layers[POSE_LAYERS] = {
-    {FIRST_BODY_OBJECT, BODY_OBJECTS, 0, 96},  {FIRST_ARMS_OBJECT, ARMS_OBJECTS, -10, 96},
-    {FIRST_LEGS_OBJECT, LEGS_OBJECTS, 0, 128}, {FIRST_SKIRT_OBJECT, SKIRT_OBJECTS, 0, 128},
-    {FIRST_HEAD_OBJECT, HEAD_OBJECTS, 8, 48},
+    {FIRST_BODY_OBJECT, BODY_OBJECTS, 0, 96},    // body
+    {FIRST_ARMS_OBJECT, ARMS_OBJECTS, -10, 96},  // arms
+    {FIRST_LEGS_OBJECT, LEGS_OBJECTS, 0, 128},   // legs
+    {FIRST_SKIRT_OBJECT, SKIRT_OBJECTS, 0, 128}, // skirt
+    {FIRST_HEAD_OBJECT, HEAD_OBJECTS, 8, 48},    // head
 };
 
 // A new pose draws its layers in this order; the sequence of a run depends on it.

@@ -14,7 +14,7 @@ function(zib_dat datafile)
     set(script "${CMAKE_CURRENT_BINARY_DIR}/dat_steps/${name}.cmake")
     set(text "file(REMOVE [==[${part}]==])\n")
     if(arg_FROM)
-        string(APPEND text "file(COPY_FILE [==[${arg_FROM}]==] [==[${part}]==])\n")
+        string(APPEND text "configure_file([==[${arg_FROM}]==] [==[${part}]==] COPYONLY)\n")
     endif()
     string(APPEND text [=[
 function(step)
