@@ -21,7 +21,7 @@ run: configure
 	cd $(BUILD) && ./zib
 
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/zib_bench

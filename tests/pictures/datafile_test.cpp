@@ -1,4 +1,5 @@
-// The built zibdata.dat: 23 bitmaps in the scene's layout, at 24 bits on a pink background.
+// The built zibdata.dat: a bitmap for each picture source in the scene's layout, at 24 bits on
+// a pink background.
 #include "scene/assets.h"
 #include "scene_pictures.h"
 
