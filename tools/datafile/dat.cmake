@@ -45,3 +45,16 @@ endfunction()
         COMMENT "Packing ${name}"
         VERBATIM)
 endfunction()
+
+# Sets <out_var> to the files <prefix>NN<suffix> for NN from first to last, numbered with at
+# least two digits, as the datafiles' numbered pictures are named so that they sort in order.
+function(zib_numbered_files out_var prefix first last suffix)
+    set(files "")
+    foreach(n RANGE ${first} ${last})
+        if(n LESS 10)
+            set(n 0${n})
+        endif()
+        list(APPEND files ${prefix}${n}${suffix})
+    endforeach()
+    set(${out_var} ${files} PARENT_SCOPE)
+endfunction()
