@@ -1,27 +1,33 @@
 # The two commands of the README, and a few more; each installs what it needs first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The build's own progress lines are enough; make's directory lines add nothing to them.
+MAKEFLAGS += --no-print-directory
 
-.PHONY: deps build run test bench preview package clean
+.PHONY: deps configure build run test bench preview package clean
 
 deps:
 	@./tools/install_deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 
-run: build
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# Only the piece and its two files, not the tests, tools or benchmarks.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zib_piece
 	cd $(BUILD) && ./zib
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	$(BUILD)/zib_bench
 
-preview: build
-	cmake --build $(BUILD) --target preview
+preview: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target preview
 
 # The Debian package; an older version's package is removed first, so exactly one is left.
 package: build

@@ -5,7 +5,6 @@
 #include "music/mod.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
-#include "scene/datafile_check.h"
 #include "scene/tile_field.h"
 
 #include <allegro.h>
@@ -37,14 +36,11 @@ int main()
     if (!start_frame_clock())
         return fail("Egad! No frame clock!");
 
-    // The library's loader does not survive a damaged file, so it only sees files that pass a
-    // check of their structure; whether the right objects are there is seen once loaded.
-    if (!datafile_is_loadable("zibdata.dat", 0))
+    scene_data_status scene_data_found;
+    DATAFILE *scene_data = load_scene_data("zibdata.dat", scene_data_found);
+    if (scene_data_found == SCENE_DATA_NOT_LOADABLE)
         return fail("Egad! No zibdata loadage!");
-    DATAFILE *scene_data = load_datafile("zibdata.dat");
-    if (!scene_data)
-        return fail("Egad! No zibdata loadage!");
-    if (!scene_data_is_complete(scene_data))
+    if (scene_data_found == SCENE_DATA_NOT_BITMAPS)
         return fail("Egad! No zibdata bitmaps!");
 
     reserve_voices(16, -1);

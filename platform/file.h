@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-// Called on the main thread by start-up (the scene data check, the module loader) and by tests:
+// Called on the main thread by start-up (the datafile check, the module loader) and by tests:
 // true, with the file's bytes, when path names a regular file of at most max_bytes that reads
 // whole. False for anything else: missing or unreadable, a directory, a pipe or a device (never
 // waited on), too big, or a file that changes size while it is read.

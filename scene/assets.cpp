@@ -1,5 +1,24 @@
-// Checks that the loaded scene data holds a bitmap in every place the scene draws from.
+// Loads the scene data and checks that it holds a bitmap in every place the scene draws from.
 #include "scene/assets.h"
+
+#include "datafile/datafile_check.h"
+
+DATAFILE *load_scene_data(const char *path, scene_data_status &status)
+{
+    status = SCENE_DATA_NOT_LOADABLE;
+    if (!datafile_is_loadable(path))
+        return nullptr;
+    DATAFILE *scene_data = load_datafile(path);
+    if (!scene_data)
+        return nullptr;
+    if (!scene_data_is_complete(scene_data)) {
+        unload_datafile(scene_data);
+        status = SCENE_DATA_NOT_BITMAPS;
+        return nullptr;
+    }
+    status = SCENE_DATA_LOADED;
+    return scene_data;
+}
 
 bool scene_data_is_complete(const DATAFILE *scene_data)
 {

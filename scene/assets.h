@@ -1,22 +1,27 @@
-// Where the scene's images sit in the scene data file, addressed by position alone.
+// Where the scene's images sit in the scene data file, addressed by position alone, and the one
+// call that brings the file in.
 #pragma once
+
+#include "content/scene_objects.h"
 
 #include <allegro.h>
 
-// Object numbers in "zibdata.dat". The layer numbers give the drawing order within a dancer and
-// are not in the order of the objects in the file.
-enum {
-    TILE_FIRST_OBJECT = 0,    // tiles 0-3: tile value v shows object v - 1
-    LAYER5_FIRST_OBJECT = 4,  // head, frames 0-2
-    LAYER1_FIRST_OBJECT = 7,  // frames 0-3
-    LAYER3_FIRST_OBJECT = 11, // frames 0-3
-    LAYER2_FIRST_OBJECT = 15, // frames 0-3
-    LAYER4_FIRST_OBJECT = 19, // frames 0-3
-    SCENE_OBJECTS = 23,
+// What load_scene_data found: loaded, or the file is missing or not a datafile the library's loader
+// can take, or it loaded but its first SCENE_OBJECTS objects are not all bitmaps.
+enum scene_data_status {
+    SCENE_DATA_LOADED,
+    SCENE_DATA_NOT_LOADABLE,
+    SCENE_DATA_NOT_BITMAPS,
 };
 
-// Called by start-up on the main thread right after loading: true when objects 0 to 22 exist and
-// are all bitmaps. Later objects are not looked at.
+// Called once by start-up on the main thread, after the colour depth and the screen mode are set
+// so that every image arrives converted to them. Checks the file's structure first, since the
+// library's loader does not survive a damaged file; then loads it and looks at the objects the
+// scene draws (later objects are not looked at). The loaded data, or null with status saying why.
+DATAFILE *load_scene_data(const char *path, scene_data_status &status);
+
+// Called by load_scene_data and by tests on any thread: true when objects 0 to
+// SCENE_OBJECTS - 1 exist and are all bitmaps.
 bool scene_data_is_complete(const DATAFILE *scene_data);
 
 // The image of object n; the scene reaches its pictures through this alone.

@@ -13,17 +13,18 @@ struct dancer_layer {
     int y;
 };
 
-// In drawing order: later layers cover earlier ones.
+// In drawing order; the layers are not in the order of their objects in the file.
 static const dancer_layer dancer_layers[POSE_LAYERS] = {
-    {LAYER1_FIRST_OBJECT, 4, 0, 96},   // layer 1
-    {LAYER2_FIRST_OBJECT, 4, -10, 96}, // layer 2
-    {LAYER3_FIRST_OBJECT, 4, 0, 128},  // layer 3
-    {LAYER4_FIRST_OBJECT, 4, 0, 128},  // layer 4
-    {LAYER5_FIRST_OBJECT, 3, 8, 48},   // layer 5
+    {FIRST_BODY_OBJECT, BODY_OBJECTS, 0, 96},    // body
+    {FIRST_ARMS_OBJECT, ARMS_OBJECTS, -10, 96},  // arms
+    {FIRST_LEGS_OBJECT, LEGS_OBJECTS, 0, 128},   // legs
+    {FIRST_SKIRT_OBJECT, SKIRT_OBJECTS, 0, 128}, // skirt
+    {FIRST_HEAD_OBJECT, HEAD_OBJECTS, 8, 48},    // head
 };
 
 // A new pose draws its layers in this order; the sequence of a run depends on it.
-static const int pose_draw_order[POSE_LAYERS] = {0, 4, 1, 2, 3};
+static const int pose_draw_order[POSE_LAYERS] = {BODY_LAYER, HEAD_LAYER, ARMS_LAYER, LEGS_LAYER,
+                                                 SKIRT_LAYER};
 
 enum { ROAMING_LEFTMOST = 50, ROAMING_SPAN = 200 };
 

@@ -3,7 +3,11 @@
 
 #include <allegro.h>
 
-enum { POSE_LAYERS = 5, FRAMES_PER_POSE = 15, HOME_ANCHOR = 64 };
+// The layers of a dancer by what they show, in drawing order: later layers cover earlier ones.
+// A pose holds one frame number per layer, in this order.
+enum { BODY_LAYER, ARMS_LAYER, LEGS_LAYER, SKIRT_LAYER, HEAD_LAYER, POSE_LAYERS };
+
+enum { FRAMES_PER_POSE = 15, HOME_ANCHOR = 64 };
 
 // Called once by start-up on the main thread: every layer at frame 0, no frames counted.
 void reset_pose(int pose[POSE_LAYERS], int &pose_counter);

@@ -4,7 +4,8 @@
 #include "scene/assets.h"
 #include "scene/random_stream.h"
 
-enum { TILE_PITCH = 24, FIELD_LEFT = 4, TILE_VALUES = 5, REDEAL_ODDS = 4 };
+// A cell holds 0 for no tile, or v to show tile object v - 1.
+enum { TILE_PITCH = 24, FIELD_LEFT = 4, TILE_VALUES = TILE_OBJECTS + 1, REDEAL_ODDS = 4 };
 
 void fill_tile_field(int tile_field[TILE_FIELD_CELLS])
 {
@@ -20,7 +21,7 @@ void draw_tile_field(BITMAP *canvas, int tile_field[TILE_FIELD_CELLS], DATAFILE 
             if (scene_rand() % REDEAL_ODDS == 1)
                 value = scene_rand() % TILE_VALUES;
             if (value != 0)
-                draw_sprite(canvas, scene_image(scene_data, TILE_FIRST_OBJECT + value - 1),
+                draw_sprite(canvas, scene_image(scene_data, FIRST_TILE_OBJECT + value - 1),
                             TILE_PITCH * c + FIELD_LEFT, TILE_PITCH * r);
         }
     }

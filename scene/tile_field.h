@@ -5,7 +5,8 @@
 
 enum { TILE_COLUMNS = 13, TILE_ROWS = 10, TILE_FIELD_CELLS = TILE_COLUMNS * TILE_ROWS };
 
-// Cells are stored column by column: cell (c, r) is entry TILE_ROWS * c + r, valued 0 (empty) to 4.
+// Cells are stored column by column: cell (c, r) is entry TILE_ROWS * c + r, valued 0 (empty) to
+// TILE_OBJECTS.
 
 // Called once by start-up on the main thread: deals every cell its first value.
 void fill_tile_field(int tile_field[TILE_FIELD_CELLS]);

@@ -5,7 +5,7 @@ set -eu
 packages="
 build-essential cmake pkg-config make
 liballegro4-dev libopenmpt-dev
-libgtest-dev libbenchmark-dev
+libgtest-dev libbenchmark-dev clang-format libloadpng4-dev libpng-dev
 xvfb xdotool x11-apps
 pulseaudio pulseaudio-utils libasound2-plugins
 libloadpng4-dev dpkg-dev lintian desktop-file-utils man-db file

@@ -2,6 +2,7 @@
 // captured into a WAV file; needs an X display (the library's system driver), no sound card.
 #include "music/mod.h"
 #include "tests/music/tunes.h"
+#include "tests/support/test_support.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -69,11 +70,10 @@ int play_in_child(const device_case &c, const std::string &dir)
 // The captured stereo values: Allegro hands ALSA unsigned 16-bit samples, silence 0x8000.
 std::vector<std::uint16_t> captured_values(const std::string &wav)
 {
-    std::ifstream file(wav, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
+    bytes data = read_file(wav);
     std::vector<std::uint16_t> values;
-    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
-        values.push_back(std::uint16_t(std::uint8_t(bytes[i]) | std::uint8_t(bytes[i + 1]) << 8));
+    for (std::size_t i = 44; i + 1 < data.size(); i += 2)
+        values.push_back(std::uint16_t(data[i] | data[i + 1] << 8));
     return values;
 }
 

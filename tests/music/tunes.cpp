@@ -87,15 +87,6 @@ std::vector<std::uint8_t> protracker_bytes()
     return out;
 }
 
-bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes)
-{
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 std::string make_temp_dir()
 {
     const char *base = std::getenv("TMPDIR");

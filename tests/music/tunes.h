@@ -1,6 +1,7 @@
 // Small fixture modules for the music tests, built in code with the project's XM writer.
 #pragma once
 
+#include "tests/support/test_support.h"
 #include "tools/xm/xm_writer.h"
 
 #include <cstdint>
@@ -21,9 +22,6 @@ xm_module tone_tune(int channels, const std::vector<fixture_pattern> &patterns,
 
 // A 4-channel ProTracker module ("M.K."), one pattern with a note on channel 0 at row 0.
 std::vector<std::uint8_t> protracker_bytes();
-
-// Writes bytes to path; false when it cannot.
-bool write_file(const std::string &path, const std::vector<std::uint8_t> &bytes);
 
 // A fresh empty directory for one test's files; the caller removes it.
 std::string make_temp_dir();

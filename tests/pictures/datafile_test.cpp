@@ -1,4 +1,5 @@
-// The built zibdata.dat: 23 bitmaps in the scene's layout, at 24 bits on a pink background.
+// The built zibdata.dat: a bitmap for each picture source in the scene's layout, at 24 bits on
+// a pink background.
 #include "scene/assets.h"
 #include "scene_pictures.h"
 
@@ -11,12 +12,12 @@ struct object_run {
     int first, count, width, height;
 };
 static const object_run runs[] = {
-    {"tiles", TILE_FIRST_OBJECT, 4, 24, 24},
-    {"head (layer 5)", LAYER5_FIRST_OBJECT, 3, 65, 72},
-    {"body (layer 1)", LAYER1_FIRST_OBJECT, 4, 81, 58},
-    {"legs (layer 3)", LAYER3_FIRST_OBJECT, 4, 100, 110},
-    {"arms (layer 2)", LAYER2_FIRST_OBJECT, 4, 101, 70},
-    {"skirt (layer 4)", LAYER4_FIRST_OBJECT, 4, 81, 52},
+    {"tiles", FIRST_TILE_OBJECT, TILE_OBJECTS, 24, 24},
+    {"head", FIRST_HEAD_OBJECT, HEAD_OBJECTS, 65, 72},
+    {"body", FIRST_BODY_OBJECT, BODY_OBJECTS, 81, 58},
+    {"legs", FIRST_LEGS_OBJECT, LEGS_OBJECTS, 100, 110},
+    {"arms", FIRST_ARMS_OBJECT, ARMS_OBJECTS, 101, 70},
+    {"skirt", FIRST_SKIRT_OBJECT, SKIRT_OBJECTS, 81, 52},
 };
 
 static bool is_pink(int c24)
@@ -44,7 +45,7 @@ TEST(ScenePictures, AreTwentyThreeBitmapsAtTwentyFourBitsInTheirSizes)
         }
     }
     for (const object_run &run : runs) {
-        if (run.first == LAYER3_FIRST_OBJECT || run.first == LAYER4_FIRST_OBJECT) {
+        if (run.first == FIRST_LEGS_OBJECT || run.first == FIRST_SKIRT_OBJECT) {
             EXPECT_LE(128 + run.height, 240) << run.what;
         }
     }
@@ -68,7 +69,7 @@ TEST(ScenePictures, TilesAreSolidAndFigurePartsStandWhollyOnPink)
                 opaque_border += border && !background;
             }
         }
-        if (n < LAYER5_FIRST_OBJECT) {
+        if (n >= FIRST_TILE_OBJECT && n < FIRST_TILE_OBJECT + TILE_OBJECTS) {
             EXPECT_EQ(pink, 0) << "a tile fills its whole cell";
         } else {
             // A figure part lies wholly inside its box, so none of it is cut off at the edge,

@@ -1,13 +1,11 @@
 // Loads the built scene datafile for the picture tests, with one headless library start.
 #include "scene_pictures.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "tests/support/test_support.h"
 
 DATAFILE *load_scene_pictures(int depth)
 {
-    static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-    if (!started)
+    if (!start_headless_library())
         return nullptr;
     if (depth == 0) {
         set_color_conversion(COLORCONV_NONE);

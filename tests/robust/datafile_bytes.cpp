@@ -1,6 +1,8 @@
 // Builders for hand-made datafiles, the field map of well-formed ones, and the library's reading.
 #include "tests/robust/datafile_bytes.h"
 
+#include "content/scene_objects.h"
+
 #include <allegro.h>
 
 #include <cerrno>
@@ -92,7 +94,7 @@ bytes scene_list(const std::vector<bytes> &extra)
 {
     static const int depths[] = {16, 8, 15, 24, 32, -32};
     std::vector<bytes> objects;
-    for (int n = 0; n < 23; n++) {
+    for (int n = 0; n < SCENE_OBJECTS; n++) {
         bytes name = property("NAME", "B" + std::to_string(n));
         objects.push_back(object("BMP ", bitmap_data(depths[n % 6], n % 5 + 1, n % 3 + 2), name));
     }
@@ -298,13 +300,6 @@ std::size_t map_list(const bytes &s, std::size_t at, std::size_t end, std::vecto
     return at;
 }
 
-std::string scratch_dir;
-
-void remove_scratch()
-{
-    std::filesystem::remove_all(scratch_dir);
-}
-
 } // namespace
 
 std::vector<field> map_fields(const bytes &stream)
@@ -315,42 +310,13 @@ std::vector<field> map_fields(const bytes &stream)
     return fields;
 }
 
-std::string scratch_path(const std::string &name)
-{
-    if (scratch_dir.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zib_robust_XXXXXX");
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        scratch_dir = pattern;
-        std::atexit(remove_scratch);
-    }
-    return scratch_dir + "/" + name;
-}
-
-bytes read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string &path, const bytes &data)
-{
-    write_file(path, data.data(), data.size());
-}
-
-void write_file(const std::string &path, const unsigned char *data, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-}
-
 void start_library()
 {
     static bool started = false;
     if (started)
         return;
     started = true;
-    install_allegro(SYSTEM_NONE, &errno, std::atexit);
+    start_headless_library();
     set_color_depth(16);
 }
 

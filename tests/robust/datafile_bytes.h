@@ -2,12 +2,12 @@
 // them, shared by the robustness tests.
 #pragma once
 
+#include "tests/support/test_support.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-using bytes = std::vector<unsigned char>;
 
 // Big-endian numbers and four-character ids, as the datafile format stores them.
 void put_32(bytes &out, std::int32_t value);
@@ -30,7 +30,7 @@ bytes bitmap_data(int bits, int width, int height);
 // A list of objects with its count in front: the top of a file or a nested datafile's data.
 bytes object_list(const std::vector<bytes> &objects);
 
-// 23 small bitmaps at mixed depths, followed by the extra objects given.
+// As many small bitmaps as the scene has, at mixed depths, followed by the extra objects given.
 bytes scene_list(const std::vector<bytes> &extra = {});
 
 // Data of the other types the loader reads field by field: a font of one range of glyphs (mono
@@ -71,12 +71,7 @@ struct field {
 // packed on their own are mapped as far as their size fields.
 std::vector<field> map_fields(const bytes &stream);
 
-// Files and the library: a scratch directory of this process, removed at exit; whole files
-// read and written; the library started once without a display.
-std::string scratch_path(const std::string &name);
-bytes read_file(const std::string &path);
-void write_file(const std::string &path, const bytes &data);
-void write_file(const std::string &path, const unsigned char *data, std::size_t size);
+// The library started once without a display, at 16 bits as in the piece.
 void start_library();
 
 // The library's own reading of a file through its packfile layer, magic removed; false when it

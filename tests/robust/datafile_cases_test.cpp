@@ -1,6 +1,7 @@
 // Hand-made datafiles, one per field that matters, with the verdict each must get; those that
 // pass must load.
-#include "scene/datafile_check.h"
+#include "content/scene_objects.h"
+#include "datafile/datafile_check.h"
 #include "tests/robust/datafile_bytes.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ struct datafile_case {
     const char *name;
     std::function<bytes()> make;
     bool loadable;
-    int bitmaps = 23;
+    int bitmaps = SCENE_OBJECTS;
 };
 
 bytes bitmap(int bits, int width, int height)
@@ -35,11 +36,11 @@ bytes nested(int levels)
     return object("FILE", object_list(inner));
 }
 
-// A plain file of 23 small bitmaps with object n replaced by the object given.
+// A plain file of the scene's count of small bitmaps with object n replaced by the object given.
 bytes scene_with_object(int n, const bytes &replacement)
 {
     std::vector<bytes> objects;
-    for (int i = 0; i < 23; i++)
+    for (int i = 0; i < SCENE_OBJECTS; i++)
         objects.push_back(i == n ? replacement : bitmap(16, 3, 2));
     return unpacked_file(object_list(objects));
 }
@@ -79,7 +80,7 @@ const datafile_case cases[] = {
     {"objects packed one by one",
      [] {
          std::vector<bytes> objects;
-         for (int n = 0; n < 23; n++)
+         for (int n = 0; n < SCENE_OBJECTS; n++)
              objects.push_back(packed_object("BMP ", bitmap_data(n % 2 ? 24 : 8, 4, 3)));
          objects.push_back(packed_object("FILE", object_list({bitmap(15, 2, 5)})));
          return packed_file(object_list(objects));
@@ -138,14 +139,15 @@ const datafile_case cases[] = {
      false},
 
     // Counts.
-    {"count past the objects", [] { return patched(unpacked_file(scene_list()), 8, 24); }, false},
+    {"count past the objects",
+     [] { return patched(unpacked_file(scene_list()), 8, SCENE_OBJECTS + 1); }, false},
     {"count huge", [] { return patched(unpacked_file(scene_list()), 8, 0x7fffffff); }, false},
     {"count negative", [] { return patched(unpacked_file(scene_list()), 8, -1); }, false},
-    {"count short of the objects", [] { return patched(unpacked_file(scene_list()), 8, 22); },
-     false},
-    {"fewer than 23 objects",
+    {"count short of the objects",
+     [] { return patched(unpacked_file(scene_list()), 8, SCENE_OBJECTS - 1); }, false},
+    {"fewer objects than the scene has",
      [] {
-         std::vector<bytes> objects(22, bitmap(16, 2, 2));
+         std::vector<bytes> objects(SCENE_OBJECTS - 1, bitmap(16, 2, 2));
          return unpacked_file(object_list(objects));
      },
      false},
@@ -349,11 +351,11 @@ const datafile_case cases[] = {
      [] { return unpacked_file(scene_list({object("FILE", object_list({bitmap(7, 2, 2)}))})); },
      false},
 
-    // Types in the places of the 23 bitmaps, and types the loader parses in ways of its own.
+    // Types in the places of the scene's bitmaps, and types the loader parses in ways of its own.
     {"object 11 a block of bytes",
      [] { return scene_with_object(11, object("DATA", bytes(8, 0))); }, false},
-    {"object 22 a palette", [] { return scene_with_object(22, object("PAL ", bytes(1024, 0))); },
-     false},
+    {"last scene object a palette",
+     [] { return scene_with_object(SCENE_OBJECTS - 1, object("PAL ", bytes(1024, 0))); }, false},
     {"object 0 a nested datafile",
      [] { return scene_with_object(0, object("FILE", object_list({bitmap(16, 2, 2)}))); }, false},
     {"the same with no bitmaps asked",
@@ -465,14 +467,22 @@ class datafile_cases : public testing::TestWithParam<datafile_case>
 {
 };
 
+// Tests are listed under the case's name, not its bytes.
+void PrintTo(const datafile_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 TEST_P(datafile_cases, verdict_and_load)
 {
     const datafile_case &c = GetParam();
     bytes file = c.make();
     EXPECT_EQ(datafile_bytes_are_loadable(file.data(), file.size(), c.bitmaps), c.loadable);
+    // Read from disk, the file gets the verdict its bytes get when no bitmaps are asked of them.
     std::string path = scratch_path("case.dat");
     write_file(path, file);
-    EXPECT_EQ(datafile_is_loadable(path.c_str(), c.bitmaps), c.loadable);
+    EXPECT_EQ(datafile_is_loadable(path.c_str()),
+              datafile_bytes_are_loadable(file.data(), file.size(), 0));
     if (c.loadable) {
         EXPECT_GE(loaded_bitmaps(path), c.bitmaps);
     }
@@ -490,14 +500,14 @@ INSTANTIATE_TEST_SUITE_P(table, datafile_cases, testing::ValuesIn(cases), case_n
 
 TEST(datafile_path, only_regular_files_are_read)
 {
-    EXPECT_FALSE(datafile_is_loadable(scratch_path("no such file.dat").c_str(), 0));
+    EXPECT_FALSE(datafile_is_loadable(scratch_path("no such file.dat").c_str()));
     std::string dir = scratch_path("a directory");
     std::filesystem::create_directory(dir);
-    EXPECT_FALSE(datafile_is_loadable(dir.c_str(), 0));
+    EXPECT_FALSE(datafile_is_loadable(dir.c_str()));
     // A pipe with no writer would hold a blocking open forever.
     std::string pipe = scratch_path("a pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_FALSE(datafile_is_loadable(pipe.c_str(), 0));
+    EXPECT_FALSE(datafile_is_loadable(pipe.c_str()));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // build directory, with the source tree beside it as ../tests:
 //   tests/robust/robust_datafile_fuzz -dict=../tests/robust/datafile.dict -max_len=65536
 //       -max_total_time=600 tests/robust/fuzz_corpus tests/robust/data fixtures
-#include "scene/datafile_check.h"
+#include "datafile/datafile_check.h"
+#include "datafile/datafile_unpack.h"
 
 #include <allegro.h>
 

@@ -1,10 +1,11 @@
 // Deterministic mutations of real datafiles through the check and, when it lets them through,
 // the library's loader: nothing may crash, and every accepted file must load whole.
-#include "scene/datafile_check.h"
+#include "content/scene_objects.h"
+#include "datafile/datafile_check.h"
+#include "datafile/datafile_unpack.h"
 #include "tests/robust/datafile_bytes.h"
 
 #include <gtest/gtest.h>
-#include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +16,7 @@
 namespace
 {
 
-constexpr int scene_bitmaps = 23;
+constexpr int scene_bitmaps = SCENE_OBJECTS;
 
 struct base_file {
     std::string name;
@@ -103,19 +104,6 @@ bytes stream_of(const std::string &name, const bytes &file)
     return stream;
 }
 
-// A small fixed generator, so every run makes the same mutations.
-struct random_bytes {
-    std::uint32_t state;
-};
-
-std::uint32_t next(random_bytes &r)
-{
-    r.state ^= r.state << 13;
-    r.state ^= r.state >> 17;
-    r.state ^= r.state << 5;
-    return r.state;
-}
-
 enum mutation_kind { MUTATION_TRUNCATED, MUTATION_NESTED, MUTATION_OTHER };
 using mutation_sink = std::function<void(const std::string &what, const unsigned char *file,
                                          std::size_t size, mutation_kind, int levels)>;
@@ -176,8 +164,7 @@ void emit(stream_file &f, std::size_t size, const std::string &what, mutation_ki
 }
 
 // Every mutation of one stream (the bytes after the magic), handed on as a whole file.
-void mutate_stream(const bytes &stream, bool packed, random_bytes &random,
-                   const mutation_sink &sink)
+void mutate_stream(const bytes &stream, bool packed, test_random &random, const mutation_sink &sink)
 {
     std::vector<field> fields = map_fields(stream);
     int nesting = 0;
@@ -219,9 +206,9 @@ void mutate_stream(const bytes &stream, bool packed, random_bytes &random,
         int changes = n < 150 ? 1 : 2 + n % 3;
         std::vector<std::pair<std::size_t, unsigned char>> changed;
         for (int c = 0; c < changes; c++) {
-            std::size_t at = 4 + next(random) % stream.size();
+            std::size_t at = 4 + next_random(random) % stream.size();
             changed.push_back({at, file.plain[at]});
-            file.plain[at] ^= static_cast<unsigned char>(1 + next(random) % 255);
+            file.plain[at] ^= static_cast<unsigned char>(1 + next_random(random) % 255);
         }
         emit(file, whole, "flip " + std::to_string(n), MUTATION_OTHER, 0, sink);
         for (auto c = changed.rbegin(); c != changed.rend(); ++c)
@@ -249,7 +236,7 @@ void mutate_stream(const bytes &stream, bool packed, random_bytes &random,
 }
 
 // Mutations of the packed bytes themselves, for the LZSS layer.
-void mutate_packing(const bytes &file, random_bytes &random, const mutation_sink &sink)
+void mutate_packing(const bytes &file, test_random &random, const mutation_sink &sink)
 {
     std::size_t steps = std::min<std::size_t>(file.size() - 4, 100);
     for (std::size_t n = 0; n < steps; n++) {
@@ -258,20 +245,11 @@ void mutate_packing(const bytes &file, random_bytes &random, const mutation_sink
     }
     bytes f = file;
     for (int n = 0; n < 100; n++) {
-        std::size_t at = 4 + next(random) % (f.size() - 4);
-        f[at] ^= static_cast<unsigned char>(1 + next(random) % 255);
+        std::size_t at = 4 + next_random(random) % (f.size() - 4);
+        f[at] ^= static_cast<unsigned char>(1 + next_random(random) % 255);
         sink("packed flip " + std::to_string(n), f.data(), f.size(), MUTATION_OTHER, 0);
         f[at] = file[at];
     }
-}
-
-// Told to the sanitizers, so that a crash in the loader names the file that caused it.
-std::string current_mutation;
-
-void name_the_mutation()
-{
-    std::fprintf(stderr, "while loading mutation \"%s\" (kept as %s)\n", current_mutation.c_str(),
-                 scratch_path("mutant.dat").c_str());
 }
 
 struct tally {
@@ -297,7 +275,7 @@ void try_mutant(const std::string &base, const std::string &what, const unsigned
     std::string path = scratch_path("mutant.dat");
     write_file(path, file, size);
     current_mutation = base + ": " + what;
-    EXPECT_TRUE(datafile_is_loadable(path.c_str(), scene_bitmaps)) << current_mutation;
+    EXPECT_TRUE(datafile_is_loadable(path.c_str())) << current_mutation;
     EXPECT_GE(loaded_bitmaps(path), scene_bitmaps) << current_mutation;
 }
 
@@ -324,7 +302,7 @@ TEST_P(datafile_mutations_of, every_mutant_is_refused_or_loads)
     std::vector<base_file> bases = bases_in(GetParam());
     if (bases.empty())
         GTEST_SKIP() << "no such files in this build";
-    __sanitizer_set_death_callback(name_the_mutation);
+    report_crashes_while("loading", " (kept as " + scratch_path("mutant.dat") + ")");
     for (const base_file &base : bases) {
         // The unmutated file itself must pass, or every mutant would be refused for nothing.
         ASSERT_TRUE(datafile_bytes_are_loadable(base.file.data(), base.file.size(), scene_bitmaps))
@@ -334,7 +312,7 @@ TEST_P(datafile_mutations_of, every_mutant_is_refused_or_loads)
         ASSERT_GE(loaded_bitmaps(path), scene_bitmaps) << base.name;
 
         tally counts{0, 0};
-        random_bytes random{0x2545F491u};
+        test_random random{0x2545F491u};
         bool packed = is_packed(base.file);
         mutation_sink sink = [&](const std::string &what, const unsigned char *file,
                                  std::size_t size, mutation_kind kind, int levels) {
@@ -348,7 +326,7 @@ TEST_P(datafile_mutations_of, every_mutant_is_refused_or_loads)
         // Flipped pixels and same-size depths pass; a run that accepts nothing tests nothing.
         EXPECT_GT(counts.accepted, 0) << base.name;
     }
-    __sanitizer_set_death_callback(nullptr);
+    stop_reporting_crashes();
 }
 
 INSTANTIATE_TEST_SUITE_P(base, datafile_mutations_of, testing::ValuesIn(base_groups),
@@ -373,7 +351,7 @@ TEST(datafile_mutations, unpacking_matches_the_library)
             bases.push_back(base);
     }
     for (const base_file &base : bases) {
-        random_bytes random{0x9E3779B9u};
+        test_random random{0x9E3779B9u};
         mutate_packing(base.file, random,
                        [&](const std::string &, const unsigned char *file, std::size_t size,
                            mutation_kind,

@@ -1,4 +1,6 @@
 // Writes the small pictures and the block of bytes that the robustness tests' own datafiles hold.
+#include "content/scene_objects.h"
+
 #include <allegro.h>
 
 #include <cerrno>
@@ -34,7 +36,7 @@ int main(int argc, char **argv)
     }
     install_allegro(SYSTEM_NONE, &errno, atexit);
     std::string dir = argv[1];
-    for (int n = 0; n < 23; n++) {
+    for (int n = 0; n < SCENE_OBJECTS; n++) {
         char name[16];
         std::snprintf(name, sizeof name, "/b%02d.bmp", n);
         write_picture(dir + name, 3 + n % 7, 2 + n % 4 + n / 7, n);

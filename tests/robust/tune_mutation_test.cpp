@@ -7,7 +7,6 @@
 #include "tools/xm/xm_writer.h"
 
 #include <gtest/gtest.h>
-#include <sanitizer/common_interface_defs.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,18 +108,6 @@ std::vector<std::int64_t> xm_values(const xm_field &f)
     return {0, 0xffffffff, 0x80000000, room + 1, v + 1, v - 1};
 }
 
-struct xm_random {
-    std::uint32_t state;
-};
-
-std::uint32_t next(xm_random &r)
-{
-    r.state ^= r.state << 13;
-    r.state ^= r.state >> 17;
-    r.state ^= r.state << 5;
-    return r.state;
-}
-
 // Each mutation of a tune; `header` marks those of the fields the player itself acts on.
 using xm_sink = std::function<void(const std::string &, const bytes &, bool header)>;
 
@@ -149,12 +136,13 @@ void mutate_xm(const bytes &tune, const xm_sink &sink)
                      f.offset < 80);
         }
     }
-    xm_random random{0x6C8E9CF5u};
+    test_random random{0x6C8E9CF5u};
     for (int n = 0; n < 80; n++) {
         bytes s = tune;
         int changes = n < 60 ? 1 : 2 + n % 4;
         for (int c = 0; c < changes; c++)
-            s[next(random) % s.size()] ^= static_cast<unsigned char>(1 + next(random) % 255);
+            s[next_random(random) % s.size()] ^=
+                static_cast<unsigned char>(1 + next_random(random) % 255);
         sink("flip " + std::to_string(n), s, false);
     }
 }
@@ -215,13 +203,6 @@ std::vector<tune_base> tunes_in(const std::string &group)
     return {{"zib.xm", read_file(std::string(ZIB_BUILD_DIR) + "/zib.xm")}};
 }
 
-std::string current_mutation;
-
-void name_the_mutation()
-{
-    std::fprintf(stderr, "while playing mutation \"%s\"\n", current_mutation.c_str());
-}
-
 // Renders the opened tune as the player does, four channels looping, checking what the
 // renderer promises: never more frames than asked, silence after the tune's end.
 void render_for(mod_render *render, double seconds)
@@ -249,7 +230,7 @@ TEST_P(tune_mutations_of, every_mutant_is_refused_or_plays)
     std::vector<tune_base> bases = tunes_in(GetParam());
     if (bases.empty())
         GTEST_SKIP() << "no such tune in this build";
-    __sanitizer_set_death_callback(name_the_mutation);
+    report_crashes_while("playing");
     for (const tune_base &base : bases) {
         mod_render *original = open_mod_render(base.tune.data(), base.tune.size());
         ASSERT_NE(original, nullptr) << base.name;
@@ -277,7 +258,7 @@ TEST_P(tune_mutations_of, every_mutant_is_refused_or_plays)
         std::printf("%s: %d mutations, %d opened and played\n", base.name.c_str(), made, opened);
         EXPECT_GT(opened, 0) << base.name;
     }
-    __sanitizer_set_death_callback(nullptr);
+    stop_reporting_crashes();
 }
 
 INSTANTIATE_TEST_SUITE_P(base, tune_mutations_of, testing::ValuesIn(tune_groups),

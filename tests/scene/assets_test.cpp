@@ -4,6 +4,8 @@
 #include "scene/assets.h"
 #include "tools/datafile/fixture_layout.h"
 
+#include <string>
+
 TEST(SceneAssets, TransparencyFollowsTheStoredDepth)
 {
     struct depth_case {
@@ -38,7 +40,7 @@ TEST(SceneAssets, TransparencyFollowsTheStoredDepth)
     }
 }
 
-TEST(SceneAssets, CompleteOnlyWithTwentyThreeBitmaps)
+TEST(SceneAssets, CompleteOnlyWithTheScenesBitmaps)
 {
     struct file_case {
         const char *file;
@@ -52,5 +54,29 @@ TEST(SceneAssets, CompleteOnlyWithTwentyThreeBitmaps)
         DATAFILE *data = fixture_data(c.file);
         ASSERT_TRUE(data) << c.file;
         EXPECT_EQ(scene_data_is_complete(data), c.complete) << c.file;
+    }
+}
+
+// Start-up's one call tells a file the loader must not see from one that lacks the bitmaps.
+TEST(SceneAssets, LoadingSaysWhichFailureHappened)
+{
+    struct load_case {
+        const char *file;
+        scene_data_status status;
+    };
+    const load_case cases[] = {
+        {"complete.dat", SCENE_DATA_LOADED},        {"extras.dat", SCENE_DATA_LOADED},
+        {"short.dat", SCENE_DATA_NOT_BITMAPS},      {"nonbitmap.dat", SCENE_DATA_NOT_BITMAPS},
+        {"src/extra.bin", SCENE_DATA_NOT_LOADABLE}, {"no such file.dat", SCENE_DATA_NOT_LOADABLE},
+    };
+    start_allegro_headless();
+    for (const load_case &c : cases) {
+        std::string path = std::string(ZIB_FIXTURE_DIR) + "/" + c.file;
+        scene_data_status status;
+        DATAFILE *data = load_scene_data(path.c_str(), status);
+        EXPECT_EQ(status, c.status) << c.file;
+        EXPECT_EQ(data != nullptr, c.status == SCENE_DATA_LOADED) << c.file;
+        if (data)
+            unload_datafile(data);
     }
 }

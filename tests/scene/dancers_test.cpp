@@ -36,7 +36,7 @@ TEST(SceneDancers, HomeDancerLayersLandInOrder)
         picture expected;
         for (const placement &layer : c.layers) {
             // The fixture keeps every layer's top-left painted pixel in sight.
-            const fixture_image &image = fixture_objects[layer.object];
+            const fixture_image image = fixture_object(layer.object);
             std::pair<int, int> at = {layer.x + image.opaque_x, layer.y + image.opaque_y};
             EXPECT_EQ(first_pixel_of(canvas.get(), object_colour(layer.object)), at)
                 << "object " << layer.object;
@@ -100,5 +100,5 @@ TEST(SceneDancers, RoamingDancerStaysWithinItsRange)
         }
     }
     EXPECT_EQ(left, 40);
-    EXPECT_EQ(right, 249 + 8 + fixture_objects[4].opaque_x + fixture_objects[4].opaque_width - 1);
+    EXPECT_EQ(right, 249 + 8 + fixture_object(4).opaque_x + fixture_object(4).opaque_width - 1);
 }

@@ -1,6 +1,7 @@
 // The fixture loading, stream model and canvas painter behind the scene tests.
 #include "scene_support.h"
 
+#include "tests/support/test_support.h"
 #include "tools/datafile/fixture_layout.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ void start_allegro_headless()
     static bool started = false;
     if (started)
         return;
-    ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, atexit), 0);
+    ASSERT_TRUE(start_headless_library());
     set_palette(default_palette);
     set_color_depth(16);
     started = true;
@@ -96,13 +97,13 @@ int model_pass(model_scene &scene, int *redeals)
 
 int object_colour(int object)
 {
-    const fixture_image &image = fixture_objects[object];
+    const fixture_image image = fixture_object(object);
     return makecol_depth(16, image.r, image.g, image.b);
 }
 
 void paint_object(picture &expected, int object, int x, int y)
 {
-    const fixture_image &image = fixture_objects[object];
+    const fixture_image image = fixture_object(object);
     int colour = object_colour(object);
     for (int j = 0; j < image.opaque_height; j++) {
         for (int i = 0; i < image.opaque_width; i++) {

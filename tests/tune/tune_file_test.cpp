@@ -4,23 +4,16 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "music/render.h"
+#include "tests/support/test_support.h"
 
 namespace
 {
 
-std::vector<char> read_tune()
-{
-    std::ifstream in(ZIB_TUNE_PATH, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Renders the tune once through, without looping, sounding only its first 'channels'.
-std::vector<std::int16_t> render_once(const std::vector<char> &tune, int channels)
+std::vector<std::int16_t> render_once(const bytes &tune, int channels)
 {
     std::vector<std::int16_t> out;
     mod_render *render = open_mod_render(tune.data(), tune.size());
@@ -56,10 +49,10 @@ double rms(const std::vector<std::int16_t> &a, const std::vector<std::int16_t> *
 class tune_file : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite() { tune = read_tune(); }
-    static std::vector<char> tune;
+    static void SetUpTestSuite() { tune = read_file(ZIB_TUNE_PATH); }
+    static bytes tune;
 };
-std::vector<char> tune_file::tune;
+bytes tune_file::tune;
 
 TEST_F(tune_file, loads_with_four_channels)
 {

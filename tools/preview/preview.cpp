@@ -6,12 +6,11 @@
 #include "scene/dancers.h"
 #include "scene/random_stream.h"
 #include "scene/tile_field.h"
-#include "tools/preview/png_writer.h"
+#include "tools/preview/preview_png.h"
 
 #include <allegro.h>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 // Chosen by eye: the dancers point and kick, the roaming one well clear of the home one.
 enum { PREVIEW_PASSES = 34 };
@@ -28,9 +27,10 @@ int main(int argc, char **argv)
     }
     // As in the piece: 16 bits set before loading, so every picture arrives converted to it.
     set_color_depth(16);
-    DATAFILE *scene_data = load_datafile(argv[1]);
-    if (!scene_data || !scene_data_is_complete(scene_data)) {
-        std::fprintf(stderr, "%s: not a scene datafile of 23 bitmaps\n", argv[1]);
+    scene_data_status status;
+    DATAFILE *scene_data = load_scene_data(argv[1], status);
+    if (!scene_data) {
+        std::fprintf(stderr, "%s: not a scene datafile of %d bitmaps\n", argv[1], SCENE_OBJECTS);
         return 1;
     }
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
@@ -50,18 +50,11 @@ int main(int argc, char **argv)
     }
     present_canvas(canvas, target);
 
-    std::vector<std::uint32_t> rgb;
-    rgb.reserve(SCREEN_WIDTH * SCREEN_HEIGHT);
-    for (int y = 0; y < SCREEN_HEIGHT; y++) {
-        for (int x = 0; x < SCREEN_WIDTH; x++) {
-            int c = getpixel(target, x, y);
-            rgb.push_back(static_cast<std::uint32_t>(getr16(c)) << 16 | getg16(c) << 8 | getb16(c));
-        }
-    }
+    bool saved = save_preview_png(argv[2], target);
     destroy_bitmap(target);
     destroy_bitmap(canvas);
     unload_datafile(scene_data);
-    if (!write_png(argv[2], SCREEN_WIDTH, SCREEN_HEIGHT, rgb.data())) {
+    if (!saved) {
         std::fprintf(stderr, "%s: cannot be written\n", argv[2]);
         return 1;
     }

@@ -1,4 +1,4 @@
-// The stand-in tune shared by make_fixture_tune, the music tests and the benchmarks.
+// The stand-in tune: a small module of known shape for tests to play and to mutate.
 #pragma once
 
 #include "tools/xm/xm_writer.h"

@@ -1,9 +1,11 @@
 // Walks a datafile the way the library's loader will, refusing anything the loader cannot survive.
-#include "scene/datafile_check.h"
+#include "datafile/datafile_check.h"
 
+#include "datafile/datafile_unpack.h"
 #include "platform/file.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace
 {
@@ -51,10 +53,6 @@ constexpr std::size_t min_object_bytes = 12;
 // One flag byte and eight two-byte matches of 18 bytes each give 144 bytes from 17, so no packed
 // stream unpacks to more than nine times its own size.
 constexpr std::size_t max_unpack_ratio = 9;
-
-constexpr std::size_t ring_size = 4096;
-constexpr std::size_t ring_start = ring_size - 18;
-constexpr std::size_t min_match = 3;
 
 struct reader {
     const unsigned char *at;
@@ -359,43 +357,6 @@ bool check_stream(reader in, int bitmaps, budget &left)
 
 } // namespace
 
-bool datafile_unpack(const unsigned char *packed, std::size_t size, std::size_t limit,
-                     std::vector<unsigned char> &out)
-{
-    unsigned char ring[ring_size] = {};
-    std::size_t at = ring_start;
-    std::size_t i = 0;
-    while (i < size) {
-        unsigned flags = packed[i++];
-        // Bits past the last token are left clear by the packer and mean nothing.
-        for (int token = 0; token < 8 && i < size; token++, flags >>= 1) {
-            if (flags & 1) {
-                if (out.size() >= limit)
-                    return false;
-                out.push_back(packed[i]);
-                ring[at] = packed[i++];
-                at = (at + 1) % ring_size;
-                continue;
-            }
-            if (size - i < 2)
-                return false;
-            std::size_t from = packed[i] | (packed[i + 1] & 0xF0) << 4;
-            std::size_t length = (packed[i + 1] & 0x0F) + min_match;
-            i += 2;
-            if (limit - out.size() < length)
-                return false;
-            // Byte by byte, since a match may run into the bytes it is writing.
-            for (std::size_t k = 0; k < length; k++) {
-                unsigned char c = ring[(from + k) % ring_size];
-                out.push_back(c);
-                ring[at] = c;
-                at = (at + 1) % ring_size;
-            }
-        }
-    }
-    return true;
-}
-
 bool datafile_bytes_are_loadable(const unsigned char *bytes, std::size_t size, int bitmaps)
 {
     if (bitmaps < 0 || size > DATAFILE_MAX_BYTES)
@@ -416,9 +377,9 @@ bool datafile_bytes_are_loadable(const unsigned char *bytes, std::size_t size, i
     return check_stream(reader{stream.data(), stream.size()}, bitmaps, left);
 }
 
-bool datafile_is_loadable(const char *path, int bitmaps)
+bool datafile_is_loadable(const char *path)
 {
     std::vector<unsigned char> bytes;
     return read_whole_file(path, DATAFILE_MAX_BYTES, bytes) &&
-           datafile_bytes_are_loadable(bytes.data(), bytes.size(), bitmaps);
+           datafile_bytes_are_loadable(bytes.data(), bytes.size(), 0);
 }
