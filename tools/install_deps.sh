@@ -8,7 +8,7 @@ liballegro4-dev libopenmpt-dev
 libgtest-dev libbenchmark-dev clang-format libloadpng4-dev libpng-dev
 xvfb xdotool x11-apps
 pulseaudio pulseaudio-utils libasound2-plugins
-libloadpng4-dev dpkg-dev lintian desktop-file-utils man-db file
+dpkg-dev lintian desktop-file-utils man-db file
 "
 
 missing=""
