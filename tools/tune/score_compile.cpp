@@ -14,7 +14,7 @@ struct kit_entry {
     int note = 49;      // C-4: a drum sample sounds as made there
 };
 
-// The letters of one kit, in the order of the score's kits.
+// The letters of one kit and what each plays; compiling keeps one such map per kit, in order.
 using kit_keys = std::map<char, kit_entry>;
 
 enum step_kind { STEP_EMPTY, STEP_HOLD, STEP_OFF, STEP_NOTE, STEP_CHORD };
@@ -117,8 +117,6 @@ bool is_name(const std::string &s)
             return false;
     return !(s[0] >= '0' && s[0] <= '9') && s[0] != '_';
 }
-
-// ---- compiling the definitions ----
 
 template <typename T> int find_named(const std::vector<T> &defs, const std::string &name)
 {
