@@ -1,4 +1,5 @@
-// Every pose of the dancer, drawn by the scene itself, is one figure: no part floats apart.
+// Every pose of the dancer, drawn by the scene itself, is one figure: no part floats apart, one
+// outline closes it all round, and it stands out from every tile.
 #include "app/present.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
@@ -6,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,51 @@ static int pixels_apart(BITMAP *canvas)
     return count - reached;
 }
 
+// The colours of opaque pixels that touch the background or the canvas's edge side by side.
+static void add_edge_colours(BITMAP *canvas, std::set<int> &colours)
+{
+    const int mask = bitmap_mask_color(canvas);
+    auto background = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= canvas->w || y >= canvas->h || getpixel(canvas, x, y) == mask;
+    };
+    for (int y = 0; y < canvas->h; y++)
+        for (int x = 0; x < canvas->w; x++)
+            if (!background(x, y) && (background(x - 1, y) || background(x + 1, y) ||
+                                      background(x, y - 1) || background(x, y + 1)))
+                colours.insert(getpixel(canvas, x, y));
+}
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+static double luminance(double r, double g, double b)
+{
+    auto linear = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+static double contrast(double a, double b)
+{
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The luminance of the mean colour of the opaque pixels of a 16-bit bitmap, leaving out one
+// colour (none when -1).
+static double mean_luminance(BITMAP *bmp, int leave_out = -1)
+{
+    double r = 0, g = 0, b = 0;
+    int n = 0;
+    for (int y = 0; y < bmp->h; y++)
+        for (int x = 0; x < bmp->w; x++) {
+            int c = getpixel(bmp, x, y);
+            if (c == bitmap_mask_color(bmp) || c == leave_out)
+                continue;
+            r += getr16(c), g += getg16(c), b += getb16(c), n++;
+        }
+    return luminance(r / n, g / n, b / n);
+}
+
 TEST(DancerFigure, EveryOneOfTheSevenHundredSixtyEightPosesIsOneRegion)
 {
     DATAFILE *scene_data = load_scene_pictures(16);
@@ -62,6 +110,7 @@ TEST(DancerFigure, EveryOneOfTheSevenHundredSixtyEightPosesIsOneRegion)
     ASSERT_NE(canvas, nullptr);
 
     std::vector<std::string> broken;
+    std::set<int> edge_colours;
     int poses = 0;
     for (int l1 = 0; l1 < 4; l1++)
         for (int l2 = 0; l2 < 4; l2++)
@@ -72,6 +121,7 @@ TEST(DancerFigure, EveryOneOfTheSevenHundredSixtyEightPosesIsOneRegion)
                         clear_to_color(canvas, bitmap_mask_color(canvas));
                         draw_dancer(canvas, scene_data, pose, HOME_ANCHOR);
                         poses++;
+                        add_edge_colours(canvas, edge_colours);
                         if (int apart = pixels_apart(canvas))
                             broken.push_back("layers 1-5 at frames " + std::to_string(l1) +
                                              std::to_string(l2) + std::to_string(l3) +
@@ -81,6 +131,26 @@ TEST(DancerFigure, EveryOneOfTheSevenHundredSixtyEightPosesIsOneRegion)
     EXPECT_EQ(poses, 768);
     EXPECT_TRUE(broken.empty()) << broken.size() << " poses fall apart, the first: "
                                 << (broken.empty() ? "" : broken[0]);
+    // One outline colour all round: nowhere does skin, hair or cloth meet the background.
+    ASSERT_EQ(edge_colours.size(), 1u) << "the silhouette is not closed by one outline";
+
+    // Over a tile as light as the colours within the outline the outline must carry the figure;
+    // over a dark tile those colours do. Either way the figure stands out by 3:1 (the guidelines'
+    // least for shapes) from the tile's mean colour.
+    const int outline = *edge_colours.begin();
+    const double outline_luminance = luminance(getr16(outline), getg16(outline), getb16(outline));
+    const int upright[POSE_LAYERS] = {0, 0, 0, 0, 0};
+    clear_to_color(canvas, bitmap_mask_color(canvas));
+    draw_dancer(canvas, scene_data, upright, HOME_ANCHOR);
+    const double figure_luminance = mean_luminance(canvas, outline);
+    for (int tile = TILE_FIRST_OBJECT; tile < TILE_FIRST_OBJECT + 4; tile++) {
+        const double tile_luminance = mean_luminance(scene_image(scene_data, tile));
+        const double by_colours = contrast(figure_luminance, tile_luminance);
+        const double by_outline = contrast(outline_luminance, tile_luminance);
+        EXPECT_GE(std::max(by_colours, by_outline), 3.0)
+            << "tile " << tile << ": the figure's colours " << by_colours << ":1, the outline "
+            << by_outline << ":1";
+    }
 
     destroy_bitmap(canvas);
     unload_datafile(scene_data);

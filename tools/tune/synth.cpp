@@ -12,7 +12,7 @@ namespace
 constexpr double PI = 3.14159265358979323846;
 constexpr double MIDDLE_C = 261.6255653;
 constexpr double XM_C4_RATE = 8363.0;
-constexpr double PEAK = 0.97 * 32767.0;
+constexpr double PEAK = 0.998 * 32767.0;
 
 // One cycle of a band-limited wave, additively, with Lanczos sigma factors so the few-harmonic
 // versions do not ring.
