@@ -143,7 +143,7 @@ TEST(DancerFigure, EveryOneOfTheSevenHundredSixtyEightPosesIsOneRegion)
     clear_to_color(canvas, bitmap_mask_color(canvas));
     draw_dancer(canvas, scene_data, upright, HOME_ANCHOR);
     const double figure_luminance = mean_luminance(canvas, outline);
-    for (int tile = TILE_FIRST_OBJECT; tile < TILE_FIRST_OBJECT + 4; tile++) {
+    for (int tile = FIRST_TILE_OBJECT; tile < FIRST_TILE_OBJECT + TILE_OBJECTS; tile++) {
         const double tile_luminance = mean_luminance(scene_image(scene_data, tile));
         const double by_colours = contrast(figure_luminance, tile_luminance);
         const double by_outline = contrast(outline_luminance, tile_luminance);
