@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test bench preview clean
+.PHONY: deps build run test bench preview video clean
 
 deps:
 	@./tools/install_deps.sh
@@ -19,6 +19,9 @@ test: build
 
 bench: build
 	$(BUILD)/zib_bench
+
+video: build
+	cd $(BUILD) && ./zib-record zib.mp4
 
 preview: build
 	cmake --build $(BUILD) --target preview

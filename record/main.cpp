@@ -211,6 +211,9 @@ int main(int argc, char **argv)
     std::string error;
     if (!read_options(argc, argv, options, error))
         return fail(error);
+    // From here a stop request ends the run at the next frame, with the staging file removed.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal_number, note_stop_signal);
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return fail("the Allegro library did not start");
     // As in the piece: 16 bits and the palette a screen mode brings, set before loading, so
@@ -244,8 +247,6 @@ int main(int argc, char **argv)
         std::remove(staging.c_str());
         return fail(std::string(options.output) + ": " + error);
     }
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signal_number, note_stop_signal);
 
     // The scene as the piece starts it: a fresh stream, the pose reset, the field dealt; the tune
     // from its start, looping as the piece plays it.
