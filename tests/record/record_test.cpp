@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <pty.h>
@@ -140,11 +141,10 @@ std::string make_workspace()
 
 std::vector<std::string> folder_entries(const std::string &dir)
 {
-    run_result listing = run_program({"/bin/ls", "-A", dir});
     std::vector<std::string> entries;
-    std::istringstream lines(listing.out);
-    for (std::string line; std::getline(lines, line);)
-        entries.push_back(line);
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
     return entries;
 }
 
@@ -155,7 +155,7 @@ void write_file(const std::string &path, const std::string &bytes)
 
 void remove_workspace(const std::string &dir)
 {
-    run_program({"/bin/rm", "-rf", dir});
+    std::filesystem::remove_all(dir);
 }
 
 run_result record(const std::string &output, const std::vector<std::string> &options,
@@ -518,20 +518,34 @@ TEST(Recorder, FailedOrStoppedRunsKeepTheFolderAsItWas)
     remove_workspace(dir);
 }
 
-// With no options it takes the piece's two files from the working folder and records the tune's
-// own length: the fixture tune's 5.76 s, the intro and one pass of its loop, as 346 frames.
-TEST(Recorder, DefaultsAreThePieceFilesAndTheTuneLength)
+// Without options it takes the piece's two files from the working folder, records the tune's
+// own length (the fixture tune's 5.76 s, the intro and one pass of its loop: 346 frames) and
+// enlarges four times. Each default is seen on its own, so that the run stays short.
+TEST(Recorder, DefaultsAreThePieceFilesTheTuneLengthAndFourTimes)
 {
     const std::string dir = make_workspace();
     ASSERT_FALSE(dir.empty());
     write_file(dir + "/zibdata.dat", file_text(fixture_data));
     write_file(dir + "/zib.xm", file_text(dir + "/tune.xm"));
-    run_result recorded = run_program({ZIB_RECORD, "piece.mkv"}, dir);
-    ASSERT_EQ(recorded.status, 0) << recorded.err;
-    auto video = probe(dir + "/piece.mkv", "v:0");
-    EXPECT_EQ(video["width"], "1280");
-    EXPECT_EQ(video["height"], "960");
-    EXPECT_EQ(video["nb_read_frames"], "346");
+    struct default_case {
+        std::vector<std::string> options;
+        const char *width, *height, *frames;
+    };
+    const default_case cases[] = {
+        {{"--scale", "1"}, "320", "240", "346"},
+        {{"--seconds", "0.05"}, "1280", "960", "3"},
+    };
+    for (const default_case &c : cases) {
+        std::vector<std::string> args = {ZIB_RECORD, "piece.mkv"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.back());
+        run_result recorded = run_program(args, dir);
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        auto video = probe(dir + "/piece.mkv", "v:0");
+        EXPECT_EQ(video["width"], c.width);
+        EXPECT_EQ(video["height"], c.height);
+        EXPECT_EQ(video["nb_read_frames"], c.frames);
+    }
     remove_workspace(dir);
 }
 
