@@ -13,6 +13,7 @@
 #include "scene/tile_field.h"
 
 #include <allegro.h>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
