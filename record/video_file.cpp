@@ -1,4 +1,4 @@
-// Video files through libavformat and libavcodec, pictures converted by libswscale.
+// Video files through libavformat and libavcodec, with the conversion of pictures to YUV.
 #include "record/video_file.h"
 
 #include "music/render.h"
@@ -8,7 +8,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -21,7 +20,6 @@ struct video_file {
     AVFrame *picture = nullptr; // in the video encoder's pixel format
     AVFrame *samples = nullptr; // one sound encoder frame, filled a little at a time
     AVPacket *packet = nullptr;
-    SwsContext *convert = nullptr; // RGB to YUV; null when the encoder takes RGB as it is
     std::int64_t next_picture = 0, next_sample = 0;
     int samples_held = 0; // frames waiting in samples
 };
@@ -176,21 +174,6 @@ video_file *open_video_file(const char *path, video_kind kind, int width, int he
         close_video_file(file);
         return nullptr;
     }
-    if (video->pix_fmt != AV_PIX_FMT_0RGB32) {
-        // The same size in and out: the enlarging is done by pixel repetition beforehand, so
-        // this only changes the colour model, with the matrix the stream is tagged with.
-        file->convert =
-            sws_getContext(width, height, AV_PIX_FMT_0RGB32, width, height, video->pix_fmt,
-                           SWS_AREA | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        if (!file->convert) {
-            error = "no colour conversion to yuv420p";
-            close_video_file(file);
-            return nullptr;
-        }
-        const int *matrix = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(file->convert, matrix, 1, matrix, 0, 0, 1 << 16, 1 << 16);
-    }
-
     status = avio_open(&file->format->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (status < 0) {
         error = av_message(path, status);
@@ -228,6 +211,57 @@ static bool encode(video_file *file, AVCodecContext *encoder, AVStream *stream, 
     return false;
 }
 
+// BT.709 at TV range, the matrix the MP4 stream is tagged with, in 16.16 fixed point: luma 16 to
+// 235 and chroma 16 to 240 from R, G and B of 0 to 255.
+constexpr double KR = 0.2126, KB = 0.0722, KG = 1 - KR - KB;
+constexpr double Y_RANGE = 219.0 / 255, C_RANGE = 224.0 / 255;
+constexpr int fixed(double x)
+{
+    return static_cast<int>(x * 65536 + (x < 0 ? -0.5 : 0.5));
+}
+constexpr int Y_R = fixed(Y_RANGE * KR), Y_G = fixed(Y_RANGE * KG), Y_B = fixed(Y_RANGE * KB);
+constexpr int U_R = fixed(-C_RANGE * KR / (2 * (1 - KB))),
+              U_G = fixed(-C_RANGE * KG / (2 * (1 - KB))), U_B = fixed(C_RANGE / 2);
+constexpr int V_R = fixed(C_RANGE / 2), V_G = fixed(-C_RANGE * KG / (2 * (1 - KR))),
+              V_B = fixed(-C_RANGE * KB / (2 * (1 - KR)));
+
+// Every pixel's luma, and each 2x2 block's chroma from the block's mean colour, so that at an
+// even scale every chroma sample falls on one canvas pixel and keeps its colour. Written here,
+// as the library's generic converter takes over half the time a frame has at 60 a second.
+static void rgb_to_yuv420(const std::uint32_t *pixels, AVFrame *picture)
+{
+    const int width = picture->width, height = picture->height;
+    for (int y = 0; y < height; y++) {
+        const std::uint32_t *row = pixels + static_cast<std::size_t>(y) * width;
+        std::uint8_t *luma =
+            picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0];
+        for (int x = 0; x < width; x++) {
+            const int r = row[x] >> 16 & 0xFF, g = row[x] >> 8 & 0xFF, b = row[x] & 0xFF;
+            luma[x] = static_cast<std::uint8_t>(
+                (Y_R * r + Y_G * g + Y_B * b + (16 << 16) + (1 << 15)) >> 16);
+        }
+    }
+    for (int y = 0; y < height / 2; y++) {
+        const std::uint32_t *top = pixels + static_cast<std::size_t>(2 * y) * width;
+        const std::uint32_t *bottom = top + width;
+        std::uint8_t *u = picture->data[1] + static_cast<std::ptrdiff_t>(y) * picture->linesize[1];
+        std::uint8_t *v = picture->data[2] + static_cast<std::ptrdiff_t>(y) * picture->linesize[2];
+        for (int x = 0; x < width / 2; x++) {
+            int r = 0, g = 0, b = 0;
+            for (std::uint32_t p : {top[2 * x], top[2 * x + 1], bottom[2 * x], bottom[2 * x + 1]}) {
+                r += p >> 16 & 0xFF;
+                g += p >> 8 & 0xFF;
+                b += p & 0xFF;
+            }
+            // The sums are four times the mean, hence two more bits to shift out.
+            u[x] = static_cast<std::uint8_t>(
+                (U_R * r + U_G * g + U_B * b + (128 << 18) + (1 << 17)) >> 18);
+            v[x] = static_cast<std::uint8_t>(
+                (V_R * r + V_G * g + V_B * b + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
+
 bool write_video_frame(video_file *file, const std::uint32_t *pixels, std::string &error)
 {
     AVFrame *picture = file->picture;
@@ -238,10 +272,8 @@ bool write_video_frame(video_file *file, const std::uint32_t *pixels, std::strin
     }
     const int row_bytes = 4 * picture->width;
     const std::uint8_t *rows = reinterpret_cast<const std::uint8_t *>(pixels);
-    if (file->convert) {
-        const int strides[] = {row_bytes};
-        sws_scale(file->convert, &rows, strides, 0, picture->height, picture->data,
-                  picture->linesize);
+    if (picture->format == AV_PIX_FMT_YUV420P) {
+        rgb_to_yuv420(pixels, picture);
     } else {
         av_image_copy_plane(picture->data[0], picture->linesize[0], rows, row_bytes, row_bytes,
                             picture->height);
@@ -322,7 +354,6 @@ void close_video_file(video_file *file)
 {
     if (!file)
         return;
-    sws_freeContext(file->convert);
     av_packet_free(&file->packet);
     av_frame_free(&file->samples);
     av_frame_free(&file->picture);

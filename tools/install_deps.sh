@@ -5,7 +5,7 @@ set -eu
 packages="
 build-essential cmake pkg-config make
 liballegro4-dev libopenmpt-dev
-libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+libavformat-dev libavcodec-dev libavutil-dev ffmpeg
 libgtest-dev libbenchmark-dev
 xvfb xdotool x11-apps
 pulseaudio pulseaudio-utils libasound2-plugins
