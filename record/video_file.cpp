@@ -98,28 +98,23 @@ static bool start_encoder(AVCodecContext *context, AVStream *stream, const char 
     return true;
 }
 
-video_file *open_video_file(const char *path, video_kind kind, int width, int height,
-                            std::string &error)
+// The whole of opening; on failure what was made so far stays in file for close_video_file.
+static bool start_video_file(video_file *file, const char *path, const video_recipe &recipe,
+                             int width, int height, std::string &error)
 {
-    const video_recipe &recipe = recipes[kind];
-    video_file *file = new video_file;
-    av_log_set_level(AV_LOG_ERROR);
     // The file protocol named outright: a name like "pipe:1" or "http://..." stays a file name.
     // The muxer reopens the file by this name to move the MP4 index to the front.
     const std::string url = std::string("file:") + path;
     int status = avformat_alloc_output_context2(&file->format, nullptr, recipe.format, url.c_str());
     if (status < 0) {
         error = av_message(recipe.format, status);
-        close_video_file(file);
-        return nullptr;
+        return false;
     }
 
     // Pictures: 60 a second, each shown for exactly one sixtieth.
     file->video = open_encoder(file, recipe.video_codec, file->video_stream, error);
-    if (!file->video) {
-        close_video_file(file);
-        return nullptr;
-    }
+    if (!file->video)
+        return false;
     AVCodecContext *video = file->video;
     video->width = width;
     video->height = height;
@@ -129,34 +124,27 @@ video_file *open_video_file(const char *path, video_kind kind, int width, int he
     video->gop_size = 2 * VIDEO_FRAMES_PER_SECOND;
     video->thread_count = 0;
     file->video_stream->avg_frame_rate = video->framerate;
-    if (!start_encoder(video, file->video_stream, recipe.video_options, error)) {
-        close_video_file(file);
-        return nullptr;
-    }
+    if (!start_encoder(video, file->video_stream, recipe.video_options, error))
+        return false;
 
     // Sound: stereo at the music's rate, one sample of the stream per sample rendered.
     file->sound = open_encoder(file, recipe.sound_codec, file->sound_stream, error);
-    if (!file->sound) {
-        close_video_file(file);
-        return nullptr;
-    }
+    if (!file->sound)
+        return false;
     AVCodecContext *sound = file->sound;
     sound->sample_fmt = recipe.sample_format;
     sound->sample_rate = mod_sample_rate;
     sound->time_base = AVRational{1, mod_sample_rate};
     sound->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-    if (!start_encoder(sound, file->sound_stream, recipe.sound_options, error)) {
-        close_video_file(file);
-        return nullptr;
-    }
+    if (!start_encoder(sound, file->sound_stream, recipe.sound_options, error))
+        return false;
 
     file->picture = av_frame_alloc();
     file->samples = av_frame_alloc();
     file->packet = av_packet_alloc();
     if (!file->picture || !file->samples || !file->packet) {
         error = "no memory for the frames";
-        close_video_file(file);
-        return nullptr;
+        return false;
     }
     file->picture->format = video->pix_fmt;
     file->picture->width = width;
@@ -171,21 +159,30 @@ video_file *open_video_file(const char *path, video_kind kind, int width, int he
         status = av_frame_get_buffer(file->samples, 0);
     if (status < 0) {
         error = av_message("frames", status);
-        close_video_file(file);
-        return nullptr;
+        return false;
     }
     status = avio_open(&file->format->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (status < 0) {
-        error = av_message(path, status);
-        close_video_file(file);
-        return nullptr;
+        error = av_message("opening", status);
+        return false;
     }
     AVDictionary *options = nullptr;
     av_dict_parse_string(&options, recipe.format_options, "=", ":", 0);
     status = avformat_write_header(file->format, &options);
     av_dict_free(&options);
     if (status < 0) {
-        error = av_message(path, status);
+        error = av_message("header", status);
+        return false;
+    }
+    return true;
+}
+
+video_file *open_video_file(const char *path, video_kind kind, int width, int height,
+                            std::string &error)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    video_file *file = new video_file;
+    if (!start_video_file(file, path, recipes[kind], width, height, error)) {
         close_video_file(file);
         return nullptr;
     }
