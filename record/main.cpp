@@ -215,6 +215,9 @@ int main(int argc, char **argv)
     // From here a stop request ends the run at the next frame, with the staging file removed.
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal_number, note_stop_signal);
+    // Past a file size limit a write then fails like on a full disk, instead of killing the
+    // process with the staging file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
         return fail("the Allegro library did not start");
     // As in the piece: 16 bits and the palette a screen mode brings, set before loading, so

@@ -203,6 +203,12 @@ static bool encode(video_file *file, AVCodecContext *encoder, AVStream *stream, 
         av_packet_rescale_ts(file->packet, encoder->time_base, stream->time_base);
         file->packet->stream_index = stream->index;
         status = av_interleaved_write_frame(file->format, file->packet);
+        // A failed write is only noted in the I/O context; seen here, a full disk ends the
+        // recording at once instead of at the index.
+        if (status < 0 || file->format->pb->error < 0) {
+            error = av_message("writing", status < 0 ? status : file->format->pb->error);
+            return false;
+        }
     }
     error = av_message(encoder->codec->name, status);
     return false;

@@ -25,6 +25,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -484,9 +485,9 @@ TEST(Recorder, RefusesBadInputAndLeavesNothingBehind)
     remove_workspace(dir);
 }
 
-// A failed run keeps an earlier file of the same name as it was; a stopped one leaves no
-// staging file behind.
-TEST(Recorder, FailedOrStoppedRunsKeepTheFolderAsItWas)
+// A run that fails before it starts, is stopped, or cannot write all of it keeps an earlier file
+// of the same name as it was and leaves no staging file behind.
+TEST(Recorder, UnfinishedRunsKeepTheFolderAsItWas)
 {
     const std::string dir = make_workspace();
     ASSERT_FALSE(dir.empty());
@@ -513,6 +514,30 @@ TEST(Recorder, FailedOrStoppedRunsKeepTheFolderAsItWas)
     EXPECT_NE(message.find("stopped by a signal before the end; nothing written"),
               std::string::npos)
         << message;
+    EXPECT_EQ(folder_entries(dir), before);
+    EXPECT_EQ(file_text(dir + "/piece.mkv"), "an earlier recording");
+
+    // Writes that start failing part of the way, here at a file size limit as on a full disk.
+    // Everything the child needs is made before the fork.
+    const std::string output = dir + "/piece.mkv", tune = dir + "/tune.xm";
+    const rlimit size_limit = {200000, 200000};
+    const pid_t limited = fork();
+    ASSERT_GE(limited, 0);
+    if (limited == 0) {
+        setrlimit(RLIMIT_FSIZE, &size_limit);
+        const int error_file = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(error_file, 2);
+        execl(ZIB_RECORD, ZIB_RECORD, output.c_str(), "--seconds", "10", "--scale", "1", "--data",
+              fixture_data.c_str(), "--tune", tune.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(limited, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string full = file_text(error_path);
+    std::remove(error_path.c_str());
+    EXPECT_NE(full.find("piece.mkv: writing: File too large; nothing written"), std::string::npos)
+        << full;
     EXPECT_EQ(folder_entries(dir), before);
     EXPECT_EQ(file_text(dir + "/piece.mkv"), "an earlier recording");
     remove_workspace(dir);
