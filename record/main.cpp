@@ -14,6 +14,7 @@
 
 #include <allegro.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -66,12 +67,18 @@ static bool has_ending(const char *name, const char *ending)
 }
 
 // The whole text must be the number: "3s", "" and " 3" are all refused.
+static bool is_number_alone(const char *text, const char *end)
+{
+    return *text != '\0' && !std::isspace(static_cast<unsigned char>(*text)) && *end == '\0' &&
+           errno == 0;
+}
+
 static bool read_seconds(const char *text, double &seconds)
 {
     char *end = nullptr;
     errno = 0;
     seconds = std::strtod(text, &end);
-    return *text != '\0' && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds > 0 &&
+    return is_number_alone(text, end) && std::isfinite(seconds) && seconds > 0 &&
            seconds <= MAX_SECONDS && std::lround(seconds * VIDEO_FRAMES_PER_SECOND) >= 1;
 }
 
@@ -81,7 +88,7 @@ static bool read_scale(const char *text, int &scale)
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     scale = static_cast<int>(value);
-    return *text != '\0' && *end == '\0' && errno == 0 && value >= 1 && value <= MAX_SCALE;
+    return is_number_alone(text, end) && value >= 1 && value <= MAX_SCALE;
 }
 
 static bool read_options(int argc, char **argv, record_options &options, std::string &error)

@@ -416,6 +416,7 @@ TEST(Recorder, RefusesBadInputAndLeavesNothingBehind)
         {"seconds not a number", {"out.mp4", "--seconds", "abc"}, "--seconds takes a number"},
         {"seconds with a unit", {"out.mp4", "--seconds", "3s"}, "not \"3s\""},
         {"seconds empty", {"out.mp4", "--seconds", ""}, "--seconds takes a number"},
+        {"seconds after a space", {"out.mp4", "--seconds", " 3"}, "--seconds takes a number"},
         {"seconds zero", {"out.mp4", "--seconds", "0"}, "--seconds takes a number"},
         {"seconds negative", {"out.mp4", "--seconds", "-2"}, "--seconds takes a number"},
         {"seconds under a frame", {"out.mp4", "--seconds", "0.001"}, "--seconds takes a number"},
