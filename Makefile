@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The build's own progress lines are enough; make's directory lines add nothing to them.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test bench preview package clean
+.PHONY: deps configure build run test bench preview package video clean
 
 deps:
 	@./tools/install_deps.sh
@@ -33,6 +33,10 @@ preview: configure
 package: build
 	rm -f $(BUILD)/zib_*_amd64.deb
 	cd $(BUILD) && cpack
+
+# The default recording, from the piece's own files beside the recorder.
+video: build
+	cd $(BUILD) && ./zib-record zib.mp4
 
 clean:
 	rm -rf $(BUILD)

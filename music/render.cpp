@@ -103,3 +103,8 @@ int mod_render_channels(mod_render *render)
 {
     return render ? openmpt_module_get_num_channels(render->module) : 0;
 }
+
+double mod_render_seconds(mod_render *render)
+{
+    return render ? openmpt_module_get_duration_seconds(render->module) : 0.0;
+}

@@ -40,3 +40,7 @@ void render_mod_stream_frames(mod_render *render, std::uint16_t *frames, std::si
 // Called by the owning thread (tests): the order index now playing, and the module's channels.
 int mod_render_order(mod_render *render);
 int mod_render_channels(mod_render *render);
+
+// Called by the owning thread (the recorder, tests): the seconds of one play through the orders
+// from the start to the end, as the module's own speed and tempo give them; 0 for a null render.
+double mod_render_seconds(mod_render *render);

@@ -6,6 +6,7 @@ packages="
 build-essential cmake pkg-config make
 liballegro4-dev libopenmpt-dev
 libgtest-dev libbenchmark-dev clang-format libloadpng4-dev libpng-dev
+libavformat-dev libavcodec-dev libavutil-dev ffmpeg
 xvfb xdotool x11-apps
 pulseaudio pulseaudio-utils libasound2-plugins
 dpkg-dev lintian desktop-file-utils man-db file
