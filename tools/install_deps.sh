@@ -8,6 +8,8 @@ liballegro4-dev libopenmpt-dev
 libgtest-dev libbenchmark-dev
 xvfb xdotool x11-apps
 pulseaudio pulseaudio-utils libasound2-plugins
+g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+wine wine64 zip unzip patch
 "
 
 missing=""
