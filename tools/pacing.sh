@@ -58,6 +58,6 @@ measure() { # name, program...
         }' "$work/times"
 }
 
-measure linux "$build/zib_timed"
+measure linux "$build/tools/pacing/zib_timed"
 measure wine "$WINE" "$build/windows-cmake/tools/pacing/zib_timed.exe"
 "$WINESERVER" -k
