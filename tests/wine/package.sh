@@ -1,15 +1,16 @@
 #!/bin/sh
-# The Windows package: the zip holds exactly the program, its two content files (those of the
-# Linux build) and README.txt, each as it lies beside the zip; the program is a console program
-# that needs only the DLLs Windows ships.
+# The Windows package: the zip holds exactly the program and its two content files, each as it
+# lies beside the zip (the content files those of the Linux build), and README.txt; the program
+# is a console program that needs only the DLLs Windows ships.
 . "$(dirname "$0")/../e2e/lib.sh"
 
 zip=$ZIB_PACKAGE/zib-windows.zip
 names=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 [ "$names" = "README.txt zib.exe zib.xm zibdata.dat " ] || fail "the zip holds: $names"
-for name in zib.exe zibdata.dat zib.xm README.txt; do
+for name in zib.exe zibdata.dat zib.xm; do
     unzip -p "$zip" "$name" | cmp -s - "$ZIB_PACKAGE/$name" || fail "$name in the zip differs from the one beside it"
 done
+unzip -p "$zip" README.txt | cmp -s - "$ZIB_README" || fail "README.txt in the zip is not windows/README.txt"
 cmp -s "$ZIB_PACKAGE/zibdata.dat" "$ZIB_DATA" || fail "zibdata.dat is not the Linux build's"
 cmp -s "$ZIB_PACKAGE/zib.xm" "$ZIB_TUNE" || fail "zib.xm is not the Linux build's"
 
