@@ -10,6 +10,8 @@ libavformat-dev libavcodec-dev libavutil-dev ffmpeg
 xvfb xdotool x11-apps
 pulseaudio pulseaudio-utils libasound2-plugins
 dpkg-dev lintian desktop-file-utils man-db file
+g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
+wine wine64 zip unzip patch
 "
 
 missing=""

@@ -11,32 +11,22 @@ minutes=${1:-10}
 
 if [ "${SOAK_INSIDE:-}" != 1 ]; then
     work=$(mktemp -d "${TMPDIR:-/tmp}/zib-soak.XXXXXX")
-    mkdir -p "$work/home" "$work/runtime" "$work/cwd"
-    chmod 700 "$work/runtime"
-    export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" SOAK_WORK="$work" SOAK_INSIDE=1
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --load=module-native-protocol-unix \
-        --load="module-null-sink sink_name=soak" >"$work/pulseaudio.log" 2>&1 &
-    pulse_pid=$!
-    for _ in $(seq 50); do
-        pactl info >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    "$top/tests/xvfb_run.sh" "$0" "$minutes"
+    mkdir -p "$work/cwd"
+    export SOAK_WORK="$work" SOAK_INSIDE=1
+    "$top/tests/pulse_run.sh" "$top/tests/xvfb_run.sh" "$0" "$minutes"
     status=$?
-    kill "$pulse_pid" 2>/dev/null
-    wait "$pulse_pid" 2>/dev/null
     rm -rf "$work"
     exit $status
 fi
 
-# Inside the X server from here on.
+# Inside the sound and X servers from here on.
 work=$SOAK_WORK
 cat >"$HOME/.asoundrc" <<EOT
 pcm.!default { type pulse }
 ctl.!default { type pulse }
 EOT
 cp "$build/zibdata.dat" "$build/zib.xm" "$work/cwd/"
-parecord -d soak.monitor --file-format=wav "$work/sound.wav" &
+parecord -d capture.monitor --file-format=wav "$work/sound.wav" &
 record_pid=$!
 
 cd "$work/cwd" || exit 1

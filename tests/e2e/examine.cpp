@@ -1,10 +1,13 @@
 // Reads what a run of the piece left behind: the captured WAV and an xwd screenshot.
 //   examine wav FILE   prints "samples N peak P" (P up to 32768) for the captured 16-bit PCM
-//   examine gaps FILE  prints "seconds S gaps N longest_ms L" for a signed 16-bit recording,
-//                      a gap being 20 ms or more of digital silence after the sound has begun
+//   examine gaps FILE  prints "seconds S gaps N longest_ms L peak P" for a signed 16-bit
+//                      recording, a gap being 20 ms or more of digital silence after the sound
+//                      has begun, P the largest sample (up to 32768)
 //   examine xwd FILE   prints "size WxH doubled yes|no lit F" for a screenshot: its size, and
 //                      whether the piece's 640x480 at its top-left corner is a canvas doubled
 //                      in both directions, F being the share of non-black pixels there
+#include "xwd.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +31,6 @@ static bool read_file(const char *path, std::vector<unsigned char> &bytes)
 static std::uint32_t little32(const unsigned char *p)
 {
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-static std::uint32_t big32(const unsigned char *p)
-{
-    return static_cast<std::uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
 
 struct wav_layout {
@@ -92,6 +90,7 @@ static int examine_gaps(const std::vector<unsigned char> &bytes)
     const size_t frame_bytes = 2 * static_cast<size_t>(layout.channels);
     const long gap_frames = layout.rate / 50;
     long frames = 0, silent_run = 0, gaps = 0, longest = 0;
+    int peak = 0;
     bool begun = false;
     for (size_t at = layout.data; at + frame_bytes <= bytes.size(); at += frame_bytes, frames++) {
         bool silent = true;
@@ -99,6 +98,7 @@ static int examine_gaps(const std::vector<unsigned char> &bytes)
             int sample = static_cast<std::int16_t>(bytes[at + 2 * c] | bytes[at + 2 * c + 1] << 8);
             if (std::abs(sample) > 1)
                 silent = false;
+            peak = std::max(peak, std::abs(sample));
         }
         if (!silent) {
             if (begun && silent_run >= gap_frames) {
@@ -111,30 +111,19 @@ static int examine_gaps(const std::vector<unsigned char> &bytes)
             silent_run++;
         }
     }
-    std::printf("seconds %.1f gaps %ld longest_ms %ld\n", static_cast<double>(frames) / layout.rate,
-                gaps, longest * 1000 / layout.rate);
+    std::printf("seconds %.1f gaps %ld longest_ms %ld peak %d\n",
+                static_cast<double>(frames) / layout.rate, gaps, longest * 1000 / layout.rate,
+                peak);
     return 0;
 }
 
 static int examine_xwd(const std::vector<unsigned char> &bytes)
 {
-    if (bytes.size() < 100)
-        return std::puts("not an xwd"), 1;
-    std::uint32_t header = big32(&bytes[0]), bits_per_pixel = big32(&bytes[44]);
-    std::uint32_t width = big32(&bytes[16]), height = big32(&bytes[20]);
-    std::uint32_t line = big32(&bytes[48]), colours = big32(&bytes[76]);
-    bool msb = big32(&bytes[28]) == 1;
-    size_t data = header + colours * 12;
-    if (bits_per_pixel != 16 && bits_per_pixel != 32)
-        return std::puts("unexpected depth"), 1;
-    if (data + static_cast<size_t>(line) * height > bytes.size())
-        return std::puts("short xwd"), 1;
-    auto pixel = [&](std::uint32_t x, std::uint32_t y) -> std::uint32_t {
-        const unsigned char *p = &bytes[data + y * line + x * (bits_per_pixel / 8)];
-        if (bits_per_pixel == 16)
-            return msb ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-        return msb ? big32(p) : little32(p);
-    };
+    xwd_image image;
+    if (const char *problem = read_xwd(bytes, image))
+        return std::puts(problem), 1;
+    const std::uint32_t width = image.width, height = image.height;
+    auto pixel = [&](std::uint32_t x, std::uint32_t y) { return xwd_pixel(image, x, y); };
     const std::uint32_t piece_width = 640, piece_height = 480;
     if (width < piece_width || height < piece_height)
         return std::puts("screenshot smaller than the piece"), 1;

@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace
 {
@@ -40,20 +41,19 @@ TEST_F(MusicLoad, RefusesWhatIsNoPlayableModule)
     ASSERT_TRUE(write_file(dir + "/garbage.xm", garbage));
     // A valid module at the front of a sparse file past the 32 MiB cap.
     ASSERT_TRUE(write_file(dir + "/huge.xm", xm_file_bytes(tone_tune(4, {{{0}}}))));
-    ASSERT_EQ(truncate((dir + "/huge.xm").c_str(), (32 << 20) + 1), 0);
-    ASSERT_EQ(mkdir((dir + "/folder.xm").c_str(), 0755), 0);
+    std::filesystem::resize_file(dir + "/huge.xm", (32 << 20) + 1);
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/folder.xm"));
+
+    std::vector<bad_input> cases = {
+        {"missing", dir + "/missing.xm"},  {"empty", dir + "/empty.xm"},
+        {"garbage", dir + "/garbage.xm"},  {"over the size cap", dir + "/huge.xm"},
+        {"directory", dir + "/folder.xm"}, {"empty name", ""},
+    };
+#ifndef _WIN32
     // A FIFO with no writer would block a plain open for ever.
     ASSERT_EQ(mkfifo((dir + "/fifo.xm").c_str(), 0644), 0);
-
-    const bad_input cases[] = {
-        {"missing", dir + "/missing.xm"},
-        {"empty", dir + "/empty.xm"},
-        {"garbage", dir + "/garbage.xm"},
-        {"over the size cap", dir + "/huge.xm"},
-        {"directory", dir + "/folder.xm"},
-        {"fifo", dir + "/fifo.xm"},
-        {"empty name", ""},
-    };
+    cases.push_back({"fifo", dir + "/fifo.xm"});
+#endif
     for (const bad_input &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(load_mod(c.path.c_str()), nullptr);

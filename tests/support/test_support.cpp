@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 bool start_headless_library()
 {
@@ -25,11 +26,20 @@ static void remove_scratch()
 
 std::string scratch_path(const std::string &name)
 {
+    // A folder made afresh for this process: create_directory fails on one that already exists,
+    // so another run's folder is never shared. This works the same on Windows, which has no
+    // mkdtemp.
     if (scratch_dir.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zib_test_XXXXXX");
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        scratch_dir = pattern;
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::random_device seed;
+        for (int attempt = 0; scratch_dir.empty(); attempt++) {
+            if (attempt == 100)
+                std::abort();
+            std::filesystem::path dir = base / ("zib_test_" + std::to_string(seed()));
+            std::error_code error;
+            if (std::filesystem::create_directory(dir, error))
+                scratch_dir = dir.string();
+        }
         std::atexit(remove_scratch);
     }
     return scratch_dir + "/" + name;
