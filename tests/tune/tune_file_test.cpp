@@ -114,9 +114,9 @@ TEST_F(tune_file, never_clips_and_is_not_faint_and_every_channel_is_heard)
 TEST_F(tune_file, peaks_close_to_full_scale_and_never_clips_through_the_loop_seam)
 {
     // Rendered as the piece plays it, looping, for the whole tune and then its loop once more,
-    // so the seam and everything either side of it are heard. At this library's per-voice scale
-    // even the loudest moment, where all four voices hit together, sits a little under full
-    // scale; -2.5 dBFS is near it, and -0.2 leaves room for the interpolation's overshoot.
+    // so the seam and everything either side of it are heard. The loudest moment is where the
+    // kick, the bass and the hook land together under the held counter-line; -0.2 dBFS leaves
+    // room for the interpolation's overshoot.
     const std::size_t once = render_once(tune, 4).size() / 2;
     mod_render *render = open_mod_render(tune.data(), tune.size());
     ASSERT_NE(render, nullptr);
@@ -133,7 +133,7 @@ TEST_F(tune_file, peaks_close_to_full_scale_and_never_clips_through_the_loop_sea
     close_mod_render(render);
     EXPECT_EQ(full_scale, 0) << "samples at full scale: the mix clips";
     EXPECT_LE(dbfs(peak), -0.2) << "peak " << peak;
-    EXPECT_GE(dbfs(peak), -2.5) << "peak " << peak;
+    EXPECT_GE(dbfs(peak), -1.5) << "peak " << peak;
 }
 
 } // namespace
