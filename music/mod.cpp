@@ -35,7 +35,6 @@ namespace
 // at most) follows. That is under 145 ms; halves of 2048 frames would pass 190 ms.
 const int stream_fragment = 1024;
 const int refill_rate = 500;
-const std::size_t max_file_size = 32u << 20; // no sane module comes near this
 
 // The player's state. The refill callback on the library's timer thread reads stream and
 // playing; the main thread changes them only while the callback is removed (remove_int returns
@@ -134,7 +133,7 @@ int install_mod(int channels)
 mod_tune *load_mod(const char *path)
 {
     std::vector<unsigned char> bytes;
-    if (!read_whole_file(path, max_file_size, bytes) || bytes.empty())
+    if (!read_whole_file(path, mod_max_file_bytes, bytes) || bytes.empty())
         return nullptr;
     mod_render *render = open_mod_render(bytes.data(), bytes.size());
     if (!render)

@@ -1,0 +1,49 @@
+// Start-up's reasons, put together from the library's error text, the environment and the file.
+#include "app/failure_reason.h"
+
+#include "platform/file.h"
+
+#include <allegro.h>
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+std::string library_reason(const char *what)
+{
+    return allegro_error[0] ? std::string(what) + ": " + allegro_error : std::string(what);
+}
+
+std::string library_start_reason()
+{
+    if (allegro_error[0])
+        return allegro_error;
+#ifdef ALLEGRO_UNIX
+    const char *display = std::getenv("DISPLAY");
+    if (!display)
+        return "no X display could be opened: DISPLAY is unset";
+    return "no X display could be opened at DISPLAY=" + std::string(display);
+#else
+    return "the library could not start";
+#endif
+}
+
+// The working directory as an absolute path; relative names are looked up there.
+static std::string working_directory()
+{
+    std::vector<char> path(256);
+    while (!getcwd(path.data(), path.size())) {
+        if (errno != ERANGE || path.size() > (1u << 20))
+            return "(the working directory, whose path cannot be read)";
+        path.resize(2 * path.size());
+    }
+    return path.data();
+}
+
+std::string file_reason(const char *name, std::size_t max_bytes, const char *content_problem)
+{
+    std::string why = why_file_is_refused(name, max_bytes);
+    if (why.empty())
+        why = content_problem;
+    return std::string(name) + " in " + working_directory() + ": " + why;
+}
