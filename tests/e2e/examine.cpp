@@ -3,7 +3,7 @@
 //   examine gaps FILE  prints "seconds S gaps N longest_ms L" for a signed 16-bit recording,
 //                      a gap being 20 ms or more of digital silence after the sound has begun
 //   examine xwd FILE   prints "size WxH doubled yes|no lit F" for a screenshot: its size, and
-//                      whether the piece's 640x480 at its top-left corner is a canvas doubled
+//                      whether the piece's 640x480, centred on the screen, is a canvas doubled
 //                      in both directions, F being the share of non-black pixels there
 #include <algorithm>
 #include <cstdint>
@@ -138,10 +138,12 @@ static int examine_xwd(const std::vector<unsigned char> &bytes)
     const std::uint32_t piece_width = 640, piece_height = 480;
     if (width < piece_width || height < piece_height)
         return std::puts("screenshot smaller than the piece"), 1;
+    // A full screen larger than the mode shows the picture in its middle.
+    const std::uint32_t left = (width - piece_width) / 2, top = (height - piece_height) / 2;
     bool doubled = true;
     long lit = 0;
-    for (std::uint32_t y = 0; y < piece_height; y += 2) {
-        for (std::uint32_t x = 0; x < piece_width; x += 2) {
+    for (std::uint32_t y = top; y < top + piece_height; y += 2) {
+        for (std::uint32_t x = left; x < left + piece_width; x += 2) {
             std::uint32_t p = pixel(x, y);
             if (pixel(x + 1, y) != p || pixel(x, y + 1) != p || pixel(x + 1, y + 1) != p)
                 doubled = false;
