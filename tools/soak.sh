@@ -39,19 +39,27 @@ pcm.!default { type pulse }
 ctl.!default { type pulse }
 EOT
 cp "$build/zibdata.dat" "$build/zib.xm" "$work/cwd/"
-parecord -d soak.monitor --file-format=wav "$work/sound.wav" &
-record_pid=$!
-
 pin=""
 spinners=""
 if [ -n "${SOAK_BUSY_CPUS:-}" ]; then
+    case "$SOAK_BUSY_CPUS" in
+    *[!0-9,-]*)
+        echo "soak: SOAK_BUSY_CPUS takes a core list such as 14,15" >&2
+        exit 2
+        ;;
+    esac
     pin="taskset -c $SOAK_BUSY_CPUS"
     for _ in 1 2 3 4 5 6; do
         $pin sh -c 'while :; do :; done' &
         spinners="$spinners $!"
     done
+    trap 'kill $spinners 2>/dev/null' EXIT
+    trap 'exit 130' INT TERM
     echo "busy: six loops on cores $SOAK_BUSY_CPUS beside the piece"
 fi
+
+parecord -d soak.monitor --file-format=wav "$work/sound.wav" &
+record_pid=$!
 
 cd "$work/cwd" || exit 1
 $pin env ZIB_PRESENT_LOG="$work/presents" LD_PRELOAD="$build/zib_present_counter.so" "$build/zib" \
