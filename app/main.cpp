@@ -1,7 +1,9 @@
 // The piece's entry: start-up in its fixed order, the 60 Hz loop, and shut-down.
+#include "app/failure_reason.h"
 #include "app/frame_clock.h"
 #include "app/present.h"
 #include "app/stop_request.h"
+#include "datafile/datafile_check.h"
 #include "music/mod.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
@@ -9,12 +11,15 @@
 
 #include <allegro.h>
 #include <cstdio>
+#include <string>
 
-// One start-up failure: its line on standard output, flushed, and the exit status for it.
-static int fail(const char *message)
+// One start-up failure: its fixed line on standard output, flushed, the reason on standard
+// error, and the exit status for it.
+static int fail(const char *message, const std::string &reason)
 {
     std::printf("%s\n", message);
     std::fflush(stdout);
+    std::fprintf(stderr, "zib: %s\n", reason.c_str());
     return 1;
 }
 
@@ -23,34 +28,47 @@ int main()
     // Initialise, strictly in this order: library, timer, keyboard, screen, clock, data, sound,
     // music, then the scene state. Every failure leaves the rest to the exit-time clean-ups.
     if (allegro_init() != 0)
-        return fail("Egad! No allegro worky!");
+        return fail("Egad! No allegro worky!", library_start_reason());
     if (install_timer() != 0)
-        return fail("Egad! No timer worky!");
+        return fail("Egad! No timer worky!", library_reason("the timer could not start"));
     if (install_keyboard() != 0)
-        return fail("Egad! No keyboard worky!");
+        return fail("Egad! No keyboard worky!", library_reason("the keyboard could not start"));
     set_color_depth(16);
     // Many desktops cannot switch modes; a window of the same size shows the same picture.
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0 &&
-        set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
-        return fail("Egad! No screen worky!");
+    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
+        const std::string full_screen_error = allegro_error;
+        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
+            return fail("Egad! No screen worky!",
+                        "no 640x480 screen at 16 bits: full screen: " + full_screen_error +
+                            "; window: " + allegro_error);
+    }
     if (!start_frame_clock())
-        return fail("Egad! No frame clock!");
+        return fail("Egad! No frame clock!", "the 60 Hz frame timer could not start");
 
     scene_data_status scene_data_found;
     DATAFILE *scene_data = load_scene_data("zibdata.dat", scene_data_found);
     if (scene_data_found == SCENE_DATA_NOT_LOADABLE)
-        return fail("Egad! No zibdata loadage!");
+        return fail("Egad! No zibdata loadage!",
+                    file_reason("zibdata.dat", DATAFILE_MAX_BYTES,
+                                "damaged: not a well-formed Allegro datafile"));
     if (scene_data_found == SCENE_DATA_NOT_BITMAPS)
-        return fail("Egad! No zibdata bitmaps!");
+        return fail("Egad! No zibdata bitmaps!",
+                    file_reason("zibdata.dat", DATAFILE_MAX_BYTES,
+                                ("its first " + std::to_string(SCENE_OBJECTS) +
+                                 " objects are not all bitmaps")
+                                    .c_str()));
 
     reserve_voices(16, -1);
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
-        return fail("Egad! No sound worky!");
+        return fail("Egad! No sound worky!", library_reason("no digital sound driver could start"));
     if (install_mod(4) < 0)
-        return fail("Egad! No install_mod!");
+        return fail("Egad! No install_mod!",
+                    "the module player could not start its audio stream and refill timer");
     mod_tune *tune = load_mod("zib.xm");
     if (!tune)
-        return fail("Egad! No zibtune loadage!");
+        return fail(
+            "Egad! No zibtune loadage!",
+            file_reason("zib.xm", mod_max_file_bytes, "damaged: no module that can be played"));
     set_mod_volume(128);
     play_mod(tune, TRUE);
 
@@ -59,7 +77,7 @@ int main()
     reset_pose(pose, pose_counter);
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
     if (!canvas)
-        return fail("Egad! No canvas worky!");
+        return fail("Egad! No canvas worky!", "no memory for the 320x240 canvas");
     int tile_field[TILE_FIELD_CELLS];
     fill_tile_field(tile_field);
 

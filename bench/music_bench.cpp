@@ -1,7 +1,8 @@
-// CPU cost of rendering the 4-channel stand-in tune through the music layer, per second of audio
-// and per stream fragment (the work of one refill on the timer thread).
+// CPU cost of rendering the piece's tune through the music layer, per second of audio and per
+// stream fragment (the work of one refill on the timer thread).
+#include "music/mod.h"
 #include "music/render.h"
-#include "tools/xm/fixture_tune.h"
+#include "platform/file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,48 +15,53 @@ namespace
 // The fragment the player's refill callback renders at once.
 const int fragment_frames = 1024;
 
-mod_render *open_fixture()
+// The tune as the piece plays it: its four channels, looping, at the piece's volume.
+const int piece_channels = 4;
+const int piece_volume = 128;
+
+mod_render *open_tune(benchmark::State &state)
 {
-    const std::vector<std::uint8_t> bytes = xm_file_bytes(fixture_tune());
-    mod_render *render = open_mod_render(bytes.data(), bytes.size());
-    if (render)
-        start_mod_render(render, 4, true);
+    std::vector<unsigned char> bytes;
+    mod_render *render = read_whole_file(ZIB_BUILD_DIR "/zib.xm", mod_max_file_bytes, bytes)
+                             ? open_mod_render(bytes.data(), bytes.size())
+                             : nullptr;
+    if (!render) {
+        state.SkipWithError("cannot load " ZIB_BUILD_DIR "/zib.xm; build zib_tune_file");
+        return nullptr;
+    }
+    start_mod_render(render, piece_channels, true);
     return render;
 }
 
 void BM_render_one_second(benchmark::State &state)
 {
-    mod_render *render = open_fixture();
-    if (!render) {
-        state.SkipWithError("the fixture tune does not load");
+    mod_render *render = open_tune(state);
+    if (!render)
         return;
-    }
     std::vector<std::uint16_t> buffer(2 * fragment_frames);
     for (auto _ : state) {
         for (int done = 0; done < mod_sample_rate; done += fragment_frames) {
             const int frames = std::min(fragment_frames, mod_sample_rate - done);
-            render_mod_stream_frames(render, buffer.data(), frames, 128);
+            render_mod_stream_frames(render, buffer.data(), frames, piece_volume);
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetLabel("1 s: 44100 frames in 1024-frame fragments");
+    state.SetLabel("zib.xm, 1 s: 44100 frames in 1024-frame fragments");
     close_mod_render(render);
 }
 BENCHMARK(BM_render_one_second)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_render_one_fragment(benchmark::State &state)
 {
-    mod_render *render = open_fixture();
-    if (!render) {
-        state.SkipWithError("the fixture tune does not load");
+    mod_render *render = open_tune(state);
+    if (!render)
         return;
-    }
     std::vector<std::uint16_t> buffer(2 * fragment_frames);
     for (auto _ : state) {
-        render_mod_stream_frames(render, buffer.data(), fragment_frames, 128);
+        render_mod_stream_frames(render, buffer.data(), fragment_frames, piece_volume);
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetLabel("1024 frames, 23 ms of audio");
+    state.SetLabel("zib.xm, 1024 frames, 23 ms of audio");
     close_mod_render(render);
 }
 BENCHMARK(BM_render_one_fragment)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();

@@ -21,21 +21,23 @@ namespace
 // Stream and refill timing, at 44100 frames a second.
 //
 // The stream is a looping voice over two halves of stream_fragment frames (1024: 23 ms); the
-// mixer reads one half while the refill callback fills the other. The library's ALSA driver
-// mixes in periods of 1024 frames, so the voice crosses into the next half once a period and the
-// callback then has until the following period, 23 ms, to fill the half just left; polling at
-// 500 Hz notices within 2 ms, leaving about 21 ms for a late timer thread (the 60 Hz frame tick
-// shares it; frames are drawn on the main thread and cannot hold it up). Filling a half renders
-// 23 ms of audio in under 0.1 ms for a 4-channel tune (see zib_bench), so rendering inside the
-// callback holds the timer thread only briefly and needs no thread of its own. A tone played on
-// two cores loaded with eight busy loops, with and without a 60 fps drawing loop, came through
-// without a gap.
-// Latency: a change (start, volume) reaches the next half filled, at most 2 ms + 23 ms away; that
-// half plays after the one now playing, 23 ms more; the driver's own buffer (four periods, 93 ms
-// at most) follows. That is under 145 ms; halves of 2048 frames would pass 190 ms.
+// mixer reads one half while the refill callback fills the other, and the half the voice has
+// just left must be filled before the mixer comes back to it, about 23 ms later; a half filled
+// too late plays its old 23 ms again. Polling every refill_period_ms notices a free half within
+// 3 ms, leaving about 20 ms for a late timer thread (the 60 Hz frame tick shares it; frames are
+// drawn on the main thread and cannot hold it up). Under load it is the thread's lateness that
+// decides: with the piece and six busy loops on the same two cores (tools/soak.sh with
+// SOAK_BUSY_CPUS, which counts the repeats), polling every 6 to 10 ms repeated a half three to
+// five times a minute, every 4 to 5 ms about once in two minutes, every 3 ms about as seldom as
+// every 2 ms, with a third fewer wake-ups. Filling a half renders 23 ms of the tune in about
+// 0.1 ms (see zib_bench), so rendering inside the callback holds the timer thread only briefly
+// and needs no thread of its own.
+// Latency: a change (start, volume) reaches the next half filled, at most 3 ms + 23 ms away; that
+// half plays after the one now playing, 23 ms more; the driver's own buffer (four periods, 93 ms)
+// follows. That is under 145 ms; halves of 2048 frames would pass 190 ms, so a lower polling
+// rate cannot buy its time back with larger halves.
 const int stream_fragment = 1024;
-const int refill_rate = 500;
-const std::size_t max_file_size = 32u << 20; // no sane module comes near this
+const int refill_period_ms = 3;
 
 // The player's state. The refill callback on the library's timer thread reads stream and
 // playing; the main thread changes them only while the callback is removed (remove_int returns
@@ -79,7 +81,7 @@ void refill_stream() noexcept
 // install_int_ex installs the timer itself when start-up has not; false when it cannot.
 bool start_refill()
 {
-    return install_int_ex(refill_stream, BPS_TO_TIMER(refill_rate)) == 0;
+    return install_int_ex(refill_stream, MSEC_TO_TIMER(refill_period_ms)) == 0;
 }
 
 // Registered with atexit by install_mod, after allegro_init registered the library's own, so it
@@ -134,7 +136,7 @@ int install_mod(int channels)
 mod_tune *load_mod(const char *path)
 {
     std::vector<unsigned char> bytes;
-    if (!read_whole_file(path, max_file_size, bytes) || bytes.empty())
+    if (!read_whole_file(path, mod_max_file_bytes, bytes) || bytes.empty())
         return nullptr;
     mod_render *render = open_mod_render(bytes.data(), bytes.size());
     if (!render)

@@ -1,10 +1,12 @@
 // Reads what a run of the piece left behind: the captured WAV and an xwd screenshot.
 //   examine wav FILE   prints "samples N peak P" (P up to 32768) for the captured 16-bit PCM
-//   examine gaps FILE  prints "seconds S gaps N longest_ms L peak P" for a signed 16-bit
-//                      recording, a gap being 20 ms or more of digital silence after the sound
-//                      has begun, P the largest sample (up to 32768)
+//   examine gaps FILE  prints "seconds S gaps N longest_ms L repeats R peak P" for a signed
+//                      16-bit recording, a gap being 20 ms or more of digital silence after the
+//                      sound has begun, a repeat a block of sound that comes again unchanged a
+//                      whole number of 1024 frames later (what a looping stream plays when it is
+//                      not refilled in time), P the largest sample (up to 32768)
 //   examine xwd FILE   prints "size WxH doubled yes|no lit F" for a screenshot: its size, and
-//                      whether the piece's 640x480 at its top-left corner is a canvas doubled
+//                      whether the piece's 640x480, centred on the screen, is a canvas doubled
 //                      in both directions, F being the share of non-black pixels there
 #include "xwd.h"
 
@@ -82,6 +84,35 @@ static int examine_wav(const std::vector<unsigned char> &bytes)
     return 0;
 }
 
+// A stream that is refilled too late plays the stale contents of its buffer again: a stretch
+// equal, sample for sample, to the one a whole buffer earlier. Counts blocks of 512 frames that
+// carry sound (not flat) and equal the block 1024 to 8192 frames (in steps of 1024) before them;
+// blocks that follow a counted one are part of the same repeat. Music rendered with interpolated
+// resampling does not repeat itself exactly over 512 frames.
+static long count_repeats(const std::vector<unsigned char> &bytes, const wav_layout &layout)
+{
+    const size_t frame_bytes = 2 * static_cast<size_t>(layout.channels);
+    const size_t frames = (bytes.size() - layout.data) / frame_bytes;
+    const size_t block = 512, step = 1024, farthest = 8 * step;
+    const unsigned char *samples = bytes.data() + layout.data;
+    long repeats = 0;
+    bool in_repeat = false;
+    for (size_t at = farthest; at + block <= frames; at += block) {
+        const unsigned char *here = samples + at * frame_bytes;
+        // Flat stretches (silence, held levels) repeat by nature.
+        bool flat = true;
+        for (size_t i = frame_bytes; i < block * frame_bytes && flat; i++)
+            flat = here[i] == here[i % frame_bytes];
+        bool repeated = false;
+        for (size_t lag = step; lag <= farthest && !flat && !repeated; lag += step)
+            repeated = std::memcmp(here, here - lag * frame_bytes, block * frame_bytes) == 0;
+        if (repeated && !in_repeat)
+            repeats++;
+        in_repeat = repeated;
+    }
+    return repeats;
+}
+
 static int examine_gaps(const std::vector<unsigned char> &bytes)
 {
     wav_layout layout;
@@ -111,9 +142,9 @@ static int examine_gaps(const std::vector<unsigned char> &bytes)
             silent_run++;
         }
     }
-    std::printf("seconds %.1f gaps %ld longest_ms %ld peak %d\n",
+    std::printf("seconds %.1f gaps %ld longest_ms %ld repeats %ld peak %d\n",
                 static_cast<double>(frames) / layout.rate, gaps, longest * 1000 / layout.rate,
-                peak);
+                count_repeats(bytes, layout), peak);
     return 0;
 }
 
@@ -127,10 +158,12 @@ static int examine_xwd(const std::vector<unsigned char> &bytes)
     const std::uint32_t piece_width = 640, piece_height = 480;
     if (width < piece_width || height < piece_height)
         return std::puts("screenshot smaller than the piece"), 1;
+    // A full screen larger than the mode shows the picture in its middle.
+    const std::uint32_t left = (width - piece_width) / 2, top = (height - piece_height) / 2;
     bool doubled = true;
     long lit = 0;
-    for (std::uint32_t y = 0; y < piece_height; y += 2) {
-        for (std::uint32_t x = 0; x < piece_width; x += 2) {
+    for (std::uint32_t y = top; y < top + piece_height; y += 2) {
+        for (std::uint32_t x = left; x < left + piece_width; x += 2) {
             std::uint32_t p = pixel(x, y);
             if (pixel(x + 1, y) != p || pixel(x, y + 1) != p || pixel(x + 1, y + 1) != p)
                 doubled = false;

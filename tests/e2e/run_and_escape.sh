@@ -1,7 +1,7 @@
 #!/bin/sh
 # The piece runs with its tune playing, shows the canvas doubled, and Esc ends it. On the usual
 # server it fills the 640x480 screen; where EXPECT_ROOT names a larger screen (one that cannot
-# switch to 640x480 at 16 bits) it shows a 640x480 window at the top-left corner instead.
+# switch to 640x480) it covers the screen and shows its 640x480 in the middle.
 . "$(dirname "$0")/lib.sh"
 
 fresh_run

@@ -1,56 +1,46 @@
 #!/bin/sh
-# Each start-up failure prints its one line on standard output and ends with status 1.
+# Each start-up failure prints its one line on standard output, the reason in one line on
+# standard error, and ends with status 1.
 . "$(dirname "$0")/lib.sh"
 
-expect_failure() { # name, expected line
-    if [ "$status" != 1 ]; then
-        fail "$1: status $status, expected 1"
-    fi
-    if [ "$(cat "$run/stdout")" != "$2" ]; then
-        fail "$1: printed '$(cat "$run/stdout")', expected '$2'"
-    fi
-}
-
+display=$DISPLAY
 fresh_run
-no_sound_card
-run_zib_to_end
-expect_failure "no sound card" "Egad! No sound worky!"
+cwd=$(cd "$run/cwd" && pwd -P)
 
-fresh_run
-rm "$run/cwd/zib.xm"
-run_zib_to_end
-expect_failure "no tune" "Egad! No zibtune loadage!"
-
-fresh_run
-head -c 3000 /dev/urandom >"$run/cwd/zib.xm"
-run_zib_to_end
-expect_failure "garbage tune" "Egad! No zibtune loadage!"
-
-fresh_run
-rm "$run/cwd/zibdata.dat"
-run_zib_to_end
-expect_failure "no scene data" "Egad! No zibdata loadage!"
-
-fresh_run
-head -c 1000 "$ZIB_DATA" >"$run/cwd/zibdata.dat"
-run_zib_to_end
-expect_failure "scene data cut short" "Egad! No zibdata loadage!"
-
-fresh_run
-printf 'slh.ALL.\377\377\377\377' >"$run/cwd/zibdata.dat"
-run_zib_to_end
-expect_failure "scene data with a huge object count" "Egad! No zibdata loadage!"
-
-for fixture in short nonbitmap; do
+# One case a line: its name | what spoils the run (run in the run folder) | the line on standard
+# output | a pattern for the reason, which follows "zib: " on its own line of standard error.
+while IFS='|' read -r name spoil line reason; do
     fresh_run
-    cp "$FIXTURES/$fixture.dat" "$run/cwd/zibdata.dat"
+    cd "$run/cwd" || exit 1
+    eval "$spoil"
+    cd - >/dev/null || exit 1
     run_zib_to_end
-    expect_failure "scene data $fixture.dat" "Egad! No zibdata bitmaps!"
-done
-
-fresh_run
-(unset DISPLAY; cd "$run/cwd" && HOME="$run/home" timeout 20 "$ZIB" >"$run/stdout" 2>"$run/stderr")
-status=$?
-expect_failure "no display" "Egad! No allegro worky!"
+    export DISPLAY="$display"
+    if [ "$status" != 1 ]; then
+        fail "$name: status $status, expected 1"
+    fi
+    if [ "$(cat "$run/stdout")" != "$line" ]; then
+        fail "$name: printed '$(cat "$run/stdout")', expected '$line'"
+    fi
+    said=$(grep '^zib: ' "$run/stderr")
+    # shellcheck disable=SC2254 # the reason is a pattern
+    case "$said" in
+    "zib: "$reason) ;;
+    *) fail "$name: gave the reason '$said', expected 'zib: $reason'" ;;
+    esac
+done <<EOT
+no sound card|no_sound_card|Egad! No sound worky!|no digital sound driver could start: ?*
+no tune|rm zib.xm|Egad! No zibtune loadage!|zib.xm in $cwd: missing
+tune is a folder|rm zib.xm; mkdir zib.xm|Egad! No zibtune loadage!|zib.xm in $cwd: not a regular file
+tune over the size cap|truncate -s 40000000 zib.xm|Egad! No zibtune loadage!|zib.xm in $cwd: too big (40000000 bytes, at most 33554432)
+garbage tune|head -c 3000 /dev/urandom >zib.xm|Egad! No zibtune loadage!|zib.xm in $cwd: damaged: *
+no scene data|rm zibdata.dat|Egad! No zibdata loadage!|zibdata.dat in $cwd: missing
+scene data cut short|head -c 1000 "\$ZIB_DATA" >zibdata.dat|Egad! No zibdata loadage!|zibdata.dat in $cwd: damaged: *
+scene data with a huge object count|printf 'slh.ALL.\377\377\377\377' >zibdata.dat|Egad! No zibdata loadage!|zibdata.dat in $cwd: damaged: *
+scene data short.dat|cp "\$FIXTURES/short.dat" zibdata.dat|Egad! No zibdata bitmaps!|zibdata.dat in $cwd: its first 23 objects are not all bitmaps
+scene data nonbitmap.dat|cp "\$FIXTURES/nonbitmap.dat" zibdata.dat|Egad! No zibdata bitmaps!|zibdata.dat in $cwd: its first 23 objects are not all bitmaps
+no display|unset DISPLAY|Egad! No allegro worky!|no X display could be opened: DISPLAY is unset
+a display nobody serves|export DISPLAY=:9999|Egad! No allegro worky!|no X display could be opened at DISPLAY=:9999
+EOT
 
 finish

@@ -87,7 +87,7 @@ page="$top/share/man/man6/zib.6.gz"
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man warns: $warnings"
 MANWIDTH=80 man -l "$page" 2>/dev/null >"$run/page.txt"
-sed -n 's/.*fail("\([^"]*\)").*/\1/p' "$MAIN_SOURCE" | sort -u >"$run/messages"
+grep -o '"Egad![^"]*"' "$MAIN_SOURCE" | tr -d '"' | sort -u >"$run/messages"
 [ -s "$run/messages" ] || fail "no messages found in $MAIN_SOURCE"
 while read -r message; do
     grep -qF "$message" "$run/page.txt" || fail "the manual page does not tell of '$message'"

@@ -1,5 +1,5 @@
-// Whole-file reading: the bytes of a plain file up to the cap, and a refusal, without waiting,
-// for everything else the platform can put in a file's place.
+// Whole-file reading: the bytes of a plain file up to the cap, a refusal, without waiting, for
+// everything else the platform can put in a file's place, and the words given for each refusal.
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +91,41 @@ TEST_F(WholeFile, RefusesWhatIsNoPlainFileWithoutWaiting)
     EXPECT_FALSE(read_whole_file(nullptr, 1 << 20, got));
 #ifdef _WIN32
     CloseHandle(pipe);
+#endif
+}
+
+TEST_F(WholeFile, SaysWhyItRefusesAndReadsWhatItDoesNotRefuse)
+{
+    write("ten", {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    write("empty", {});
+    std::filesystem::create_directory(dir / "folder");
+    struct file_case {
+        const char *name;
+        std::size_t max_bytes;
+        const char *reason; // empty: read whole
+    };
+    std::vector<file_case> cases = {
+        {"ten", 10, ""},
+        {"empty", 0, ""},
+        {"ten", 9, "too big (10 bytes, at most 9)"},
+        {"missing", 100, "missing"},
+        {"folder", 100, "not a regular file"},
+    };
+#ifndef _WIN32
+    // A FIFO with no writer would hold up a plain open for ever.
+    ASSERT_EQ(mkfifo((dir / "fifo").string().c_str(), 0644), 0);
+    cases.push_back({"fifo", 100, "not a regular file"});
+    cases.push_back({"ten/below", 100, "missing"});
+#endif
+    for (const file_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        EXPECT_EQ(why_file_is_refused(path.c_str(), c.max_bytes), c.reason);
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(read_whole_file(path.c_str(), c.max_bytes, bytes), *c.reason == '\0');
+    }
+#ifdef _WIN32
+    EXPECT_EQ(why_file_is_refused("NUL", 100), "not a regular file");
 #endif
 }
 

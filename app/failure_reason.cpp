@@ -1,0 +1,45 @@
+// Start-up's reasons, put together from the library's error text, the environment and the file.
+#include "app/failure_reason.h"
+
+#include "platform/file.h"
+
+#include <allegro.h>
+#include <cstdlib>
+#include <filesystem>
+
+std::string library_reason(const char *what)
+{
+    return allegro_error[0] ? std::string(what) + ": " + allegro_error : std::string(what);
+}
+
+std::string library_start_reason()
+{
+    if (allegro_error[0])
+        return allegro_error;
+#ifdef ALLEGRO_UNIX
+    const char *display = std::getenv("DISPLAY");
+    if (!display)
+        return "no X display could be opened: DISPLAY is unset";
+    return "no X display could be opened at DISPLAY=" + std::string(display);
+#else
+    return "the library could not start";
+#endif
+}
+
+// The working directory as an absolute path; relative names are looked up there.
+static std::string working_directory()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::current_path(error);
+    if (error)
+        return "(the working directory, whose path cannot be read)";
+    return path.string();
+}
+
+std::string file_reason(const char *name, std::size_t max_bytes, const char *content_problem)
+{
+    std::string why = why_file_is_refused(name, max_bytes);
+    if (why.empty())
+        why = content_problem;
+    return std::string(name) + " in " + working_directory() + ": " + why;
+}
