@@ -36,10 +36,13 @@ struct video_recipe {
 };
 
 static const video_recipe recipes[] = {
-    // The index at the front lets a browser start playing before the whole file is there.
+    // The index at the front lets a browser start playing before the whole file is there. The
+    // frames change so much that x264's single lookahead thread, which decides the frame types,
+    // holds up the rest: four lookahead threads and a fixed pattern of B frames let it keep up
+    // (on 16 cores 1.5 times real time instead of 0.9, the file no bigger).
     {"mp4", "movflags=+faststart", "libx264",
      "preset=veryfast:crf=18:colorspace=bt709:color_range=tv:color_primaries=bt709:"
-     "color_trc=iec61966-2-1",
+     "color_trc=iec61966-2-1:x264-params=lookahead-threads=4\\:b-adapt=0",
      AV_PIX_FMT_YUV420P, "aac", "b=192000", AV_SAMPLE_FMT_FLTP},
     // Slices with checksums let the decoder use several threads and find damage.
     {"matroska", "", "ffv1",
