@@ -1,9 +1,7 @@
 // Figures for drawing one frame of the scene, with and without doubling it onto a screen-sized
 // bitmap, on the fixture data built into the build tree.
 #include "app/present.h"
-#include "scene/dancers.h"
-#include "scene/random_stream.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
@@ -47,15 +45,10 @@ static void bench_frames(benchmark::State &state, bool present)
     if (!bench_scene_ready(state))
         return;
     const scene_bench_state &scene = bench_scene();
-    int tile_field[TILE_FIELD_CELLS], pose[POSE_LAYERS], pose_counter;
-    reset_scene_rand();
-    reset_pose(pose, pose_counter);
-    fill_tile_field(tile_field);
+    scene_state run;
+    start_scene(run);
     for (auto _ : state) {
-        advance_pose(pose, pose_counter);
-        clear_bitmap(scene.canvas);
-        draw_tile_field(scene.canvas, tile_field, scene.scene_data);
-        draw_dancers(scene.canvas, scene.scene_data, pose);
+        draw_scene_pass(scene.canvas, run, scene.scene_data);
         if (present)
             present_canvas(scene.canvas, scene.target);
         benchmark::ClobberMemory();

@@ -7,9 +7,7 @@
 #include "record/staging.h"
 #include "record/video_file.h"
 #include "scene/assets.h"
-#include "scene/dancers.h"
-#include "scene/random_stream.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 
 #include <allegro.h>
 #include <algorithm>
@@ -261,12 +259,8 @@ int main(int argc, char **argv)
 
     // The scene as the piece starts it: a fresh stream, the pose reset, the field dealt; the tune
     // from its start, looping as the piece plays it.
-    reset_scene_rand();
-    int pose[POSE_LAYERS];
-    int pose_counter;
-    reset_pose(pose, pose_counter);
-    int tile_field[TILE_FIELD_CELLS];
-    fill_tile_field(tile_field);
+    scene_state scene;
+    start_scene(scene);
     start_mod_render(tune, PIECE_CHANNELS, true);
 
     // Loop: frame n is the canvas after pass n + 1, with the sound of its sixtieth of a second.
@@ -274,10 +268,7 @@ int main(int argc, char **argv)
     start_progress(progress, stderr, frames);
     bool written = true;
     for (int frame = 0; frame < frames && written && !stop_signal; frame++) {
-        advance_pose(pose, pose_counter);
-        clear_bitmap(canvas);
-        draw_tile_field(canvas, tile_field, scene_data);
-        draw_dancers(canvas, scene_data, pose);
+        draw_scene_pass(canvas, scene, scene_data);
         enlarge_canvas(canvas, colours, options.scale, pixels);
         render_mod_frames(tune, sound.data(), SAMPLES_PER_FRAME, PIECE_VOLUME);
         written = write_video_frame(video, pixels.data(), error) &&

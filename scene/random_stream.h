@@ -4,5 +4,6 @@
 // Called by the scene operations on the main thread: one draw, from 0 to 32767.
 int scene_rand();
 
-// Called by tests and tools on their own thread: puts this thread's stream back to its start.
+// Called by start_scene and by tests on their own thread: puts this thread's stream back to its
+// start.
 void reset_scene_rand();

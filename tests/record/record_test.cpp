@@ -2,9 +2,7 @@
 // held against the scene drawn headless and the tune rendered offline.
 #include "app/present.h"
 #include "music/render.h"
-#include "scene/dancers.h"
-#include "scene/random_stream.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 #include "tools/xm/fixture_tune.h"
 
 #include <allegro.h>
@@ -188,12 +186,10 @@ std::map<std::string, std::string> probe(const std::string &path, const char *st
 struct headless_scene {
     DATAFILE *data = nullptr;
     BITMAP *canvas = nullptr;
-    int tile_field[TILE_FIELD_CELLS];
-    int pose[POSE_LAYERS];
-    int pose_counter;
+    scene_state state;
 };
 
-void start_scene(headless_scene &scene)
+void start_headless_scene(headless_scene &scene)
 {
     static DATAFILE *data = nullptr;
     static BITMAP *canvas = nullptr;
@@ -206,18 +202,13 @@ void start_scene(headless_scene &scene)
     }
     scene.data = data;
     scene.canvas = canvas;
-    reset_scene_rand();
-    reset_pose(scene.pose, scene.pose_counter);
-    fill_tile_field(scene.tile_field);
+    start_scene(scene.state);
 }
 
 // The next pass, as 8-bit RGB triples enlarged scale times.
 std::vector<unsigned char> next_frame(headless_scene &scene, int scale)
 {
-    advance_pose(scene.pose, scene.pose_counter);
-    clear_bitmap(scene.canvas);
-    draw_tile_field(scene.canvas, scene.tile_field, scene.data);
-    draw_dancers(scene.canvas, scene.data, scene.pose);
+    draw_scene_pass(scene.canvas, scene.state, scene.data);
     const int width = CANVAS_WIDTH * scale;
     std::vector<unsigned char> rgb(3 * static_cast<std::size_t>(width) * CANVAS_HEIGHT * scale);
     for (int y = 0; y < CANVAS_HEIGHT * scale; y++) {
@@ -323,7 +314,7 @@ TEST(Recorder, MatroskaHoldsTheSceneAndTheTuneExactly)
 
         // Frame n against pass n + 1, every pixel.
         headless_scene scene;
-        start_scene(scene);
+        start_headless_scene(scene);
         std::string errors;
         int mismatched = -1;
         const int frames = decode_frames(output, rgb_output, 3u * 320 * 240 * scale * scale, errors,
@@ -371,7 +362,7 @@ TEST(Recorder, Mp4PlaysWholeAndLooksLikeTheScene)
 
     // A frame out of step, a swapped channel or a misread colour costs far more than this.
     headless_scene scene;
-    start_scene(scene);
+    start_headless_scene(scene);
     std::string errors;
     double worst = 99;
     int worst_frame = -1;

@@ -4,47 +4,25 @@
 
 #include "scene/dancers.h"
 #include "scene/random_stream.h"
+#include "scene/scene_pass.h"
 #include "scene/tile_field.h"
 
 #include <set>
-
-// The scene state of a run, started as the program starts it.
-struct run_state {
-    int tile_field[TILE_FIELD_CELLS];
-    int pose[POSE_LAYERS];
-    int pose_counter;
-};
-
-static void start_run(run_state &run)
-{
-    reset_scene_rand();
-    reset_pose(run.pose, run.pose_counter);
-    fill_tile_field(run.tile_field);
-}
-
-// One pass of the loop, without the presentation.
-static void run_pass(run_state &run, BITMAP *canvas, DATAFILE *data)
-{
-    advance_pose(run.pose, run.pose_counter);
-    clear_bitmap(canvas);
-    draw_tile_field(canvas, run.tile_field, data);
-    draw_dancers(canvas, data, run.pose);
-}
 
 TEST(SceneFrames, EveryPassMatchesTheModel)
 {
     DATAFILE *data = fixture_data("complete.dat");
     ASSERT_TRUE(data);
     bitmap_ptr canvas = make_canvas();
-    run_state run;
-    start_run(run);
+    scene_state run;
+    start_scene(run);
     model_scene model;
     model_start(model);
     ASSERT_TRUE(std::equal(run.tile_field, run.tile_field + TILE_FIELD_CELLS, model.tile_field));
 
     for (int pass = 1; pass <= 61; pass++) {
         int roaming = model_pass(model);
-        run_pass(run, canvas.get(), data);
+        draw_scene_pass(canvas.get(), run, data);
         ASSERT_TRUE(std::equal(run.pose, run.pose + POSE_LAYERS, model.pose)) << "pass " << pass;
         ASSERT_TRUE(std::equal(run.tile_field, run.tile_field + TILE_FIELD_CELLS, model.tile_field))
             << "pass " << pass;
@@ -106,15 +84,15 @@ TEST(SceneFrames, TilesCoverNothingOfTheDancers)
     ASSERT_TRUE(data);
     bitmap_ptr frame = make_canvas(), tiles = make_canvas(), dancers = make_canvas();
     for (int pass : {1, 15, 16}) {
-        run_state run;
-        start_run(run);
+        scene_state run;
+        start_scene(run);
         for (int earlier = 0; earlier < pass; earlier++)
-            run_pass(run, frame.get(), data);
+            draw_scene_pass(frame.get(), run, data);
 
         // The same pass from the same start, with tiles and dancers on canvases of their own.
-        start_run(run);
+        start_scene(run);
         for (int earlier = 1; earlier < pass; earlier++)
-            run_pass(run, tiles.get(), data);
+            draw_scene_pass(tiles.get(), run, data);
         advance_pose(run.pose, run.pose_counter);
         clear_bitmap(tiles.get());
         clear_bitmap(dancers.get());
@@ -158,9 +136,9 @@ TEST(SceneFrames, FortiethPassIsGolden)
     DATAFILE *data = fixture_data("complete.dat");
     ASSERT_TRUE(data);
     bitmap_ptr canvas = make_canvas();
-    run_state run;
-    start_run(run);
+    scene_state run;
+    start_scene(run);
     for (int pass = 1; pass <= 40; pass++)
-        run_pass(run, canvas.get(), data);
+        draw_scene_pass(canvas.get(), run, data);
     EXPECT_EQ(canvas_checksum(canvas.get()), 3354159393u);
 }

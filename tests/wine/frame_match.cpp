@@ -6,9 +6,7 @@
 // prints "pass N", "tear N/N+1" or "no match (closest pass N, K pixels differ)", exit 0 on a match.
 #include "app/present.h"
 #include "scene/assets.h"
-#include "scene/dancers.h"
-#include "scene/random_stream.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 #include "tests/e2e/xwd.h"
 
 #include <allegro.h>
@@ -75,29 +73,23 @@ int main(int argc, char **argv)
         return 2;
     }
     set_color_depth(16);
-    DATAFILE *scene_data = load_datafile(argv[1]);
-    if (!scene_data || !scene_data_is_complete(scene_data)) {
-        std::fprintf(stderr, "%s: not a scene datafile of 23 bitmaps\n", argv[1]);
+    scene_data_status status;
+    DATAFILE *scene_data = load_scene_data(argv[1], status);
+    if (!scene_data) {
+        std::fprintf(stderr, "%s: not a scene datafile of %d bitmaps\n", argv[1], SCENE_OBJECTS);
         return 2;
     }
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
     BITMAP *target = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    reset_scene_rand();
-    int pose[POSE_LAYERS];
-    int pose_counter;
-    reset_pose(pose, pose_counter);
-    int tile_field[TILE_FIELD_CELLS];
-    fill_tile_field(tile_field);
+    scene_state scene;
+    start_scene(scene);
 
     const int max_passes = std::atoi(argv[3]);
     difference previous, closest;
     int closest_pass = 0;
     for (int pass = 1; pass <= max_passes; pass++) {
-        advance_pose(pose, pose_counter);
-        clear_bitmap(canvas);
-        draw_tile_field(canvas, tile_field, scene_data);
-        draw_dancers(canvas, scene_data, pose);
+        draw_scene_pass(canvas, scene, scene_data);
         present_canvas(canvas, target);
 
         difference now;

@@ -3,9 +3,7 @@
 //   preview ZIBDATA_DAT OUT_PNG
 #include "app/present.h"
 #include "scene/assets.h"
-#include "scene/dancers.h"
-#include "scene/random_stream.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 #include "tools/preview/preview_png.h"
 
 #include <allegro.h>
@@ -36,18 +34,10 @@ int main(int argc, char **argv)
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
     BITMAP *target = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    reset_scene_rand();
-    int pose[POSE_LAYERS];
-    int pose_counter;
-    reset_pose(pose, pose_counter);
-    int tile_field[TILE_FIELD_CELLS];
-    fill_tile_field(tile_field);
-    for (int pass = 0; pass < PREVIEW_PASSES; pass++) {
-        advance_pose(pose, pose_counter);
-        clear_bitmap(canvas);
-        draw_tile_field(canvas, tile_field, scene_data);
-        draw_dancers(canvas, scene_data, pose);
-    }
+    scene_state scene;
+    start_scene(scene);
+    for (int pass = 0; pass < PREVIEW_PASSES; pass++)
+        draw_scene_pass(canvas, scene, scene_data);
     present_canvas(canvas, target);
 
     bool saved = save_preview_png(argv[2], target);
