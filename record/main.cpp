@@ -1,6 +1,7 @@
 // The recorder: the piece's frames and tune rendered offline, frame for frame, into a video file.
 //   zib-record OUTPUT [--seconds S] [--data FILE] [--tune FILE] [--scale K]
 #include "app/present.h"
+#include "music/mod.h"
 #include "music/render.h"
 #include "platform/file.h"
 #include "record/progress.h"
@@ -32,7 +33,7 @@ static_assert(SAMPLES_PER_FRAME * VIDEO_FRAMES_PER_SECOND == mod_sample_rate,
 
 // Limits that keep a typing slip from filling the disk: a day of video, and 2560x1920 pixels.
 const double MAX_SECONDS = 24 * 60 * 60;
-enum { MAX_SCALE = 8, MAX_TUNE_BYTES = 32 << 20 };
+enum { MAX_SCALE = 8 };
 
 struct record_options {
     const char *output = nullptr;
@@ -145,7 +146,7 @@ static bool read_options(int argc, char **argv, record_options &options, std::st
 
 // Why an input could not be read: its absence or permissions when stat sees them, else the kind
 // of file it is (a folder, a device, something huge).
-static std::string unreadable(const char *path, const char *kind)
+static std::string unreadable(const char *path, const std::string &kind)
 {
     struct stat info;
     if (stat(path, &info) != 0)
@@ -172,8 +173,9 @@ static DATAFILE *open_scene_data(const char *path, std::string &error)
 static mod_render *open_tune(const char *path, std::string &error)
 {
     std::vector<unsigned char> bytes;
-    if (!read_whole_file(path, MAX_TUNE_BYTES, bytes)) {
-        error = unreadable(path, "module tune of at most 32 MiB");
+    if (!read_whole_file(path, mod_max_file_bytes, bytes)) {
+        error = unreadable(path, "module tune of at most " +
+                                     std::to_string(mod_max_file_bytes >> 20) + " MiB");
         return nullptr;
     }
     mod_render *render = open_mod_render(bytes.data(), bytes.size());
