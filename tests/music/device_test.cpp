@@ -96,7 +96,7 @@ TEST(MusicDevice, PlaysThroughAnAudioStream)
     };
     for (const device_case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = make_temp_dir();
+        const std::string dir = make_fresh_folder();
         ASSERT_FALSE(dir.empty());
         {
             std::ofstream asoundrc(dir + "/.asoundrc");

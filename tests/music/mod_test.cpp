@@ -20,7 +20,7 @@ class MusicLoad : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir = make_temp_dir();
+        dir = make_fresh_folder();
         ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { std::filesystem::remove_all(dir); }

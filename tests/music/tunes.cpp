@@ -2,12 +2,6 @@
 #include "tests/music/tunes.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#ifdef _WIN32
-#include <filesystem>
-#include <windows.h>
-#endif
 
 xm_instrument tone_instrument()
 {
@@ -89,27 +83,4 @@ std::vector<std::uint8_t> protracker_bytes()
         out.push_back(static_cast<std::uint8_t>(
             static_cast<std::int8_t>(100 * std::sin(2 * 3.14159265358979 * i / 64))));
     return out;
-}
-
-std::string make_temp_dir()
-{
-#ifdef _WIN32
-    // No mkdtemp here: a name from the process and a serial, taken only if nobody has it yet.
-    static int serial;
-    for (int tries = 0; tries < 100; tries++) {
-        std::filesystem::path dir =
-            std::filesystem::temp_directory_path() /
-            ("zib-music-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(serial++));
-        std::error_code error;
-        if (std::filesystem::create_directory(dir, error))
-            return dir.string();
-    }
-    return std::string();
-#else
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/zib-music-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
-#endif
 }

@@ -22,6 +22,3 @@ xm_module tone_tune(int channels, const std::vector<fixture_pattern> &patterns,
 
 // A 4-channel ProTracker module ("M.K."), one pattern with a note on channel 0 at row 0.
 std::vector<std::uint8_t> protracker_bytes();
-
-// A fresh empty directory for one test's files; the caller removes it.
-std::string make_temp_dir();

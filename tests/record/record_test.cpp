@@ -3,6 +3,7 @@
 #include "app/present.h"
 #include "music/render.h"
 #include "scene/scene_pass.h"
+#include "tests/support/test_support.h"
 #include "tools/xm/fixture_tune.h"
 
 #include <allegro.h>
@@ -131,11 +132,10 @@ run_result run_program(const std::vector<std::string> &args, const std::string &
 // A fresh folder holding the fixture tune as tune.xm.
 std::string make_workspace()
 {
-    std::string pattern = testing::TempDir() + "/record_test.XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        return "";
-    write_xm_file(fixture_tune(), pattern + "/tune.xm");
-    return pattern;
+    const std::string dir = make_fresh_folder();
+    if (!dir.empty())
+        write_xm_file(fixture_tune(), dir + "/tune.xm");
+    return dir;
 }
 
 std::vector<std::string> folder_entries(const std::string &dir)
@@ -194,7 +194,7 @@ void start_headless_scene(headless_scene &scene)
     static DATAFILE *data = nullptr;
     static BITMAP *canvas = nullptr;
     if (!data) {
-        install_allegro(SYSTEM_NONE, &errno, atexit);
+        start_headless_library();
         set_color_depth(16);
         set_palette(default_palette);
         data = load_datafile(fixture_data.c_str());

@@ -24,22 +24,27 @@ static void remove_scratch()
     std::filesystem::remove_all(scratch_dir, ignored);
 }
 
+std::string make_fresh_folder()
+{
+    // create_directory fails on a folder that already exists, so another test's or another
+    // run's folder is never shared. This works the same on Windows, which has no mkdtemp.
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    static std::random_device seed;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        std::filesystem::path dir = base / ("zib_test_" + std::to_string(seed()));
+        std::error_code error;
+        if (std::filesystem::create_directory(dir, error))
+            return dir.string();
+    }
+    return std::string();
+}
+
 std::string scratch_path(const std::string &name)
 {
-    // A folder made afresh for this process: create_directory fails on one that already exists,
-    // so another run's folder is never shared. This works the same on Windows, which has no
-    // mkdtemp.
     if (scratch_dir.empty()) {
-        std::filesystem::path base = std::filesystem::temp_directory_path();
-        std::random_device seed;
-        for (int attempt = 0; scratch_dir.empty(); attempt++) {
-            if (attempt == 100)
-                std::abort();
-            std::filesystem::path dir = base / ("zib_test_" + std::to_string(seed()));
-            std::error_code error;
-            if (std::filesystem::create_directory(dir, error))
-                scratch_dir = dir.string();
-        }
+        scratch_dir = make_fresh_folder();
+        if (scratch_dir.empty())
+            std::abort();
         std::atexit(remove_scratch);
     }
     return scratch_dir + "/" + name;

@@ -12,6 +12,10 @@ using bytes = std::vector<unsigned char>;
 // Starts the library without a display, once per process; later calls only say how it went.
 bool start_headless_library();
 
+// A new empty folder in the system's temporary folder, for the caller to fill and remove;
+// empty when none could be made.
+std::string make_fresh_folder();
+
 // A path in a scratch directory of this process, which is removed at exit.
 std::string scratch_path(const std::string &name);
 
