@@ -1,13 +1,18 @@
 #!/bin/sh
 # Runs a command with a private PulseAudio server of its own, whose one sink is a null sink named
 # "capture" (record capture.monitor to hear what was played), in a private HOME and
-# XDG_RUNTIME_DIR, then stops it. The socket lies in a folder only this user can enter, so it
+# XDG_RUNTIME_DIR, then stops it. ALSA's default device in that HOME is this server, so programs
+# that play through ALSA, the piece among them, are heard on the sink. The socket lies in a folder only this user can enter, so it
 # takes clients without a cookie.
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zib-pulse.XXXXXX")
 mkdir -p "$dir/home" "$dir/runtime"
 chmod 700 "$dir/runtime"
 export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
+cat >"$HOME/.asoundrc" <<EOT
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+EOT
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --load="module-native-protocol-unix auth-anonymous=1" \
     --load="module-null-sink sink_name=capture" >"$dir/pulseaudio.log" 2>&1 &
 pulse_pid=$!

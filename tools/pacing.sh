@@ -20,10 +20,6 @@ export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,
 WINE=/usr/lib/wine/wine64 WINESERVER=/usr/lib/wine/wineserver
 export WINE WINESERVER
 "$top/tests/wine/prefix.sh" >/dev/null 2>&1 || { echo "pacing: no Wine prefix"; exit 1; }
-cat >"$HOME/.asoundrc" <<EOT
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-EOT
 work=$(mktemp -d "${TMPDIR:-/tmp}/zib-pacing.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp "$build/zibdata.dat" "$build/zib.xm" "$work/"

@@ -24,10 +24,6 @@ fi
 
 # Inside the sound and X servers from here on.
 work=$SOAK_WORK
-cat >"$HOME/.asoundrc" <<EOT
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-EOT
 cp "$build/zibdata.dat" "$build/zib.xm" "$work/cwd/"
 pin=""
 spinners=""
