@@ -36,7 +36,7 @@ static std::string working_directory()
     return path.string();
 }
 
-std::string file_reason(const char *name, std::size_t max_bytes, const char *content_problem)
+std::string file_reason(const char *name, std::size_t max_bytes, const std::string &content_problem)
 {
     std::string why = why_file_is_refused(name, max_bytes);
     if (why.empty())

@@ -17,4 +17,5 @@ std::string library_start_reason();
 // the file, the working directory as an absolute path, and why: what the file system tells
 // (missing, not a regular file, too big for max_bytes, unreadable) or, when it holds a file that
 // reads, content_problem.
-std::string file_reason(const char *name, std::size_t max_bytes, const char *content_problem);
+std::string file_reason(const char *name, std::size_t max_bytes,
+                        const std::string &content_problem);

@@ -54,9 +54,8 @@ int main()
     if (scene_data_found == SCENE_DATA_NOT_BITMAPS)
         return fail("Egad! No zibdata bitmaps!",
                     file_reason("zibdata.dat", DATAFILE_MAX_BYTES,
-                                ("its first " + std::to_string(SCENE_OBJECTS) +
-                                 " objects are not all bitmaps")
-                                    .c_str()));
+                                "its first " + std::to_string(SCENE_OBJECTS) +
+                                    " objects are not all bitmaps"));
 
     reserve_voices(16, -1);
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
