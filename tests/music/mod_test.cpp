@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -41,7 +42,15 @@ TEST_F(MusicLoad, RefusesWhatIsNoPlayableModule)
     ASSERT_TRUE(write_file(dir + "/garbage.xm", garbage));
     // A valid module at the front of a sparse file past the 32 MiB cap.
     ASSERT_TRUE(write_file(dir + "/huge.xm", xm_file_bytes(tone_tune(4, {{{0}}}))));
-    std::filesystem::resize_file(dir + "/huge.xm", (32 << 20) + 1);
+    // One byte written past the end, not resize_file: MinGW's ftruncate64 first looks up the
+    // file's volume and its free space, and under Wine that can fail with "File too large".
+    {
+        std::fstream huge(dir + "/huge.xm", std::ios::in | std::ios::out | std::ios::binary);
+        huge.seekp(mod_max_file_bytes);
+        huge.put(0);
+        ASSERT_TRUE(huge.good());
+    }
+    ASSERT_EQ(std::filesystem::file_size(dir + "/huge.xm"), mod_max_file_bytes + 1);
     ASSERT_TRUE(std::filesystem::create_directory(dir + "/folder.xm"));
 
     std::vector<bad_input> cases = {
