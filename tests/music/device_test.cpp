@@ -43,7 +43,9 @@ enum child_status {
 int play_in_child(const device_case &c, const std::string &dir)
 {
     setenv("HOME", dir.c_str(), 1);
-    std::freopen((dir + "/stderr.txt").c_str(), "w", stderr); // ALSA's chatter
+    // ALSA's chatter goes to a file; should that fail, it only goes to the test's output.
+    FILE *chatter = std::freopen((dir + "/stderr.txt").c_str(), "w", stderr);
+    static_cast<void>(chatter);
     if (allegro_init() != 0)
         return CHILD_NO_SOUND;
     install_timer();
