@@ -1,6 +1,5 @@
 // The build's icon maker: one picture source in, one square PNG with transparency out.
 //   make_icon PALETTE SOURCE SIDE OUT.png
-#include "platform/file.h"
 #include "tools/icon/icon.h"
 
 #include <allegro.h>
@@ -9,16 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-enum { ICON_MAX_SIDE = 1024, SOURCE_MAX_BYTES = 1 << 20 };
-
-static bool read_text(const char *path, std::string &text)
-{
-    std::vector<unsigned char> bytes;
-    if (!read_whole_file(path, SOURCE_MAX_BYTES, bytes))
-        return false;
-    text.assign(bytes.begin(), bytes.end());
-    return true;
-}
+enum { ICON_MAX_SIDE = 1024 };
 
 // A 32-bit bitmap is written by the PNG add-on as RGBA, its alpha taken from the pixels. The
 // file is written aside and moved in, so a failed run never leaves half an icon behind.
@@ -63,12 +53,12 @@ int main(int argc, char **argv)
     std::string text, error;
     picture_palette palette;
     picture source;
-    if (!read_text(argv[1], text) || !read_palette(text, palette, error)) {
+    if (!read_source_text(argv[1], text) || !read_palette(text, palette, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.empty() ? "cannot be read" : error.c_str());
         return 1;
     }
     error.clear();
-    if (!read_text(argv[2], text) || !read_picture(text, palette, source, error)) {
+    if (!read_source_text(argv[2], text) || !read_picture(text, palette, source, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[2], error.empty() ? "cannot be read" : error.c_str());
         return 1;
     }

@@ -7,19 +7,6 @@
 #include <allegro.h>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-
-static bool read_text(const char *path, std::string &text)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream all;
-    all << file.rdbuf();
-    text = all.str();
-    return true;
-}
 
 static bool save_picture(const picture &p, const std::string &path)
 {
@@ -50,7 +37,7 @@ int main(int argc, char **argv)
 
     std::string text, error;
     picture_palette palette;
-    if (!read_text(argv[1], text)) {
+    if (!read_source_text(argv[1], text)) {
         std::fprintf(stderr, "%s: cannot be read\n", argv[1]);
         return 1;
     }
@@ -61,7 +48,7 @@ int main(int argc, char **argv)
 
     for (int n = 3; n < argc; n++) {
         picture p;
-        if (!read_text(argv[n], text)) {
+        if (!read_source_text(argv[n], text)) {
             std::fprintf(stderr, "%s: cannot be read\n", argv[n]);
             return 1;
         }

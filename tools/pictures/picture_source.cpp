@@ -1,8 +1,19 @@
-// Decodes the text sources of the pictures, rejecting anything that would draw wrongly.
+// Reads and decodes the text sources of the pictures, rejecting anything that would draw wrongly.
 #include "tools/pictures/picture_source.h"
+#include "platform/file.h"
 
 #include <cstdlib>
 #include <sstream>
+#include <vector>
+
+bool read_source_text(const char *path, std::string &text)
+{
+    std::vector<unsigned char> bytes;
+    if (!read_whole_file(path, PICTURE_SOURCE_MAX_BYTES, bytes))
+        return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
 
 static bool fail(int line, const std::string &what, std::string &error)
 {

@@ -24,14 +24,18 @@ struct picture {
 };
 
 enum : std::uint32_t { PICTURE_TRANSPARENT = 0xFF00FF };
-enum { PICTURE_MAX_SIDE = 1024 };
+enum { PICTURE_MAX_SIDE = 1024, PICTURE_SOURCE_MAX_BYTES = 1 << 20 };
 
-// Called by make_pictures and the tests on their one thread: adds the legend lines of text to
-// palette. On a fault returns false and sets error to "line N: what is wrong".
+// Called by make_pictures and make_icon on their one thread: the whole text of a palette or
+// picture source, a plain file of at most PICTURE_SOURCE_MAX_BYTES. False when it cannot be read.
+bool read_source_text(const char *path, std::string &text);
+
+// Called by make_pictures, make_icon and the tests on their one thread: adds the legend lines of
+// text to palette. On a fault returns false and sets error to "line N: what is wrong".
 bool read_palette(const std::string &text, picture_palette &palette, std::string &error);
 
-// Called by make_pictures and the tests on their one thread: decodes a picture source, whose
-// legend lines extend shared (without changing it). On a fault returns false and sets error.
+// Called by make_pictures, make_icon and the tests on their one thread: decodes a picture source,
+// whose legend lines extend shared (without changing it). On a fault returns false and sets error.
 bool read_picture(const std::string &text, const picture_palette &shared, picture &out,
                   std::string &error);
 
