@@ -3,6 +3,13 @@
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/zib-e2e.XXXXXX")
 trap 'stop_zib; rm -rf "$run"' EXIT
+# ALSA's PulseAudio hook looks for a server in the runtime folder; without a usable one, the
+# PulseAudio library makes a /tmp/pulse-* folder for every fresh HOME and leaves it there. One
+# that is set (by tests/pulse_run.sh, say) is kept.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "$XDG_RUNTIME_DIR" ]; then
+    mkdir -m 700 "$run/runtime"
+    export XDG_RUNTIME_DIR="$run/runtime"
+fi
 failures=0
 zib_pid=""
 

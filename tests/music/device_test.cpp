@@ -43,6 +43,8 @@ enum child_status {
 int play_in_child(const device_case &c, const std::string &dir)
 {
     setenv("HOME", dir.c_str(), 1);
+    // Or the PulseAudio library, asked by ALSA's hook, leaves a /tmp/pulse-* folder behind.
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     // ALSA's chatter goes to a file; should that fail, it only goes to the test's output.
     FILE *chatter = std::freopen((dir + "/stderr.txt").c_str(), "w", stderr);
     static_cast<void>(chatter);

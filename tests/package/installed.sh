@@ -101,7 +101,8 @@ if [ "$1" = deb ]; then
     for runtime in 'liballegro4[.0-9]*' 'libopenmpt[0-9]+'; do
         echo "$depends" | grep -Eq "(^|, )$runtime( |,|$)" || fail "Depends names no $runtime"
     done
-    lintian --fail-on error --display-info "$deb" >"$run/lintian" 2>&1 ||
+    # lintian leaves a temporary file of its own behind now and then.
+    TMPDIR="$run" lintian --fail-on error --display-info "$deb" >"$run/lintian" 2>&1 ||
         fail "lintian finds errors"
     echo "lintian:"
     cat "$run/lintian"
