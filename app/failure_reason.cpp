@@ -26,6 +26,24 @@ std::string library_start_reason()
 #endif
 }
 
+std::string sound_reason(const std::string &library_said)
+{
+    const std::string said = library_said.empty() ? "" : " (" + library_said + ")";
+    // The driver the search chose stays in digi_card; none at all leaves DIGI_NONE.
+    if (digi_card != DIGI_NONE)
+        return library_reason("the sound driver found an output but could not start on it") + said;
+#ifdef ALLEGRO_UNIX
+    // Debian's library has only its ALSA driver, which opens this device.
+    const std::string device = get_config_string("sound", "alsa_device", "default");
+    return "no sound output: the library's ALSA driver could not open ALSA's device \"" + device +
+           "\"" + said +
+           "; as Debian sets ALSA up, that is PulseAudio where a PulseAudio server runs, else the "
+           "first sound card";
+#else
+    return "no sound output: neither DirectSound nor waveOut could open a device" + said;
+#endif
+}
+
 // The working directory as an absolute path; relative names are looked up there.
 static std::string working_directory()
 {

@@ -2,6 +2,7 @@
 #include "app/failure_reason.h"
 #include "app/frame_clock.h"
 #include "app/present.h"
+#include "app/sound_messages.h"
 #include "app/stop_request.h"
 #include "datafile/datafile_check.h"
 #include "music/mod.h"
@@ -58,8 +59,9 @@ int main()
                                     " objects are not all bitmaps"));
 
     reserve_voices(16, -1);
+    quieten_sound_library();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
-        return fail("Egad! No sound worky!", library_reason("no digital sound driver could start"));
+        return fail("Egad! No sound worky!", sound_reason(sound_library_said()));
     if (install_mod(4) < 0)
         return fail("Egad! No install_mod!",
                     "the module player could not start its audio stream and refill timer");

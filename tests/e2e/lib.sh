@@ -29,12 +29,9 @@ pcm.!default { type file slave.pcm "null" file "$run/capture.wav" format "wav" }
 EOT
 }
 
-# Points the sound output at a card this machine does not have.
-no_sound_card() {
-    cat >"$run/home/.asoundrc" <<EOT
-pcm.!default { type hw card 29 }
-ctl.!default { type hw card 29 }
-EOT
+# Sets the run's ALSA configuration to the given lines.
+asoundrc() {
+    printf '%s\n' "$@" >"$run/home/.asoundrc"
 }
 
 # Runs the program to its end (it must fail at start-up) and leaves its status in $status.

@@ -1,14 +1,18 @@
 #!/bin/sh
 # Each start-up failure prints its one line on standard output, the reason in one line on
-# standard error, and ends with status 1.
+# standard error and nothing else there, and ends with status 1.
 . "$(dirname "$0")/lib.sh"
+
+# No sound server of the desktop's may stand in for the missing ones below.
+mkdir -p -m 700 "$run/runtime"
+export XDG_RUNTIME_DIR="$run/runtime"
 
 display=$DISPLAY
 fresh_run
 cwd=$(cd "$run/cwd" && pwd -P)
 
 # One case a line: its name | what spoils the run (run in the run folder) | the line on standard
-# output | a pattern for the reason, which follows "zib: " on its own line of standard error.
+# output | a pattern for the reason, which follows "zib: " on the one line of standard error.
 while IFS='|' read -r name spoil line reason; do
     fresh_run
     cd "$run/cwd" || exit 1
@@ -22,14 +26,17 @@ while IFS='|' read -r name spoil line reason; do
     if [ "$(cat "$run/stdout")" != "$line" ]; then
         fail "$name: printed '$(cat "$run/stdout")', expected '$line'"
     fi
-    said=$(grep '^zib: ' "$run/stderr")
+    said=$(cat "$run/stderr")
     # shellcheck disable=SC2254 # the reason is a pattern
     case "$said" in
     "zib: "$reason) ;;
     *) fail "$name: gave the reason '$said', expected 'zib: $reason'" ;;
     esac
 done <<EOT
-no sound card|no_sound_card|Egad! No sound worky!|no digital sound driver could start: ?*
+no sound card|asoundrc 'defaults.pcm.card 29' 'defaults.ctl.card 29'|Egad! No sound worky!|no sound output: the library's ALSA driver could not open ALSA's device "default" (cannot find card '29'; Unknown PCM default); as Debian sets ALSA up, that is PulseAudio where a PulseAudio server runs, else the first sound card
+a card by number that is not there|asoundrc 'pcm.!default { type hw card 29 }'|Egad! No sound worky!|no sound output: *ALSA's device "default"; as Debian*
+no PulseAudio server|asoundrc 'pcm.!default { type pulse server "unix:$run/none" }'|Egad! No sound worky!|no sound output: *ALSA's device "default" (PulseAudio: Unable to connect: *); *
+another device named in allegro.cfg|asoundrc 'pcm.quiet { type hw card 29 }'; printf '[sound]\nalsa_device = quiet\n' >"$run/home/allegro.cfg"|Egad! No sound worky!|no sound output: *ALSA's device "quiet"; *
 no tune|rm zib.xm|Egad! No zibtune loadage!|zib.xm in $cwd: missing
 tune is a folder|rm zib.xm; mkdir zib.xm|Egad! No zibtune loadage!|zib.xm in $cwd: not a regular file
 tune over the size cap|truncate -s 40000000 zib.xm|Egad! No zibtune loadage!|zib.xm in $cwd: too big (40000000 bytes, at most 33554432)
