@@ -1,6 +1,7 @@
 // The web build's sound: what the mixer made, 8 s with the page in front and then 10 s with it
 // hidden behind another tab (where browsers run timers about once a second), is the tune rendered
-// offline times the library's gains for a centred voice, within 1 step, with no gap anywhere; and
+// offline times the library's gains for a centred voice, within 1 step, with no gap anywhere (nor
+// at the output, which never ran dry); and
 // the picture, paused behind the other tab, goes on once the page is in front again.
 import { execFileSync } from 'node:child_process';
 import { setting, wait_on_page, with_piece } from './engine.mjs';
@@ -37,6 +38,9 @@ const captured = await with_piece('', async (page, browser, loading) => {
     const run = window.zib_run;
     if (run.lines.length || run.status !== null)
       return { failure: `the program wrote ${JSON.stringify(run.lines)}, status ${run.status}` };
+    // What the mixer made is checked below; that it all reached the output, here.
+    if (run.silent_frames)
+      return { failure: `the audio output ran dry for ${run.silent_frames} frames` };
     const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
     let at = 0;
     for (const block of run.blocks) {

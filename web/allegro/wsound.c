@@ -6,17 +6,17 @@
 /* Frames mixed at each call of the page's audio callback: 23 ms at 44100 Hz, which a callback
  * on the page's main thread keeps up with. */
 #define MIX_FRAMES 1024
-/* After the page was busy, browsers call the audio callback several times back to back, with no
- * time between for a stream's refill to fall due. Streams size each half to what the driver
- * says it takes at once, so saying four mixes lets a stream ride out four back-to-back calls
- * before it plays a half it could not refill (at the price of that much more latency). */
+/* At the start, and after the page was busy, the audio output asks for several blocks back to
+ * back, with no time between for a stream's refill to fall due. Streams size each half to what
+ * the driver says it takes at once, so saying four mixes lets a stream ride out four back-to-back
+ * asks before it plays a half it could not refill (at the price of that much more latency). */
 #define MIXES_AHEAD 4
 
 static short mix_buffer[MIX_FRAMES * 2];
 
-/* Called by the page's audio callback: first the timer callbacks that are due (the music's
- * refill among them, which is how it keeps going while the page's timers are slowed), then one
- * block. */
+/* Called when the page's audio output asks for a block: first the timer callbacks that are due (the
+ * music's refill among them, which is how it keeps going while the page's timers are slowed), then
+ * one block. */
 static short *web_sound_mix(void)
 {
     _web_timer_poll();
