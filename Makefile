@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The build's own progress lines are enough; make's directory lines add nothing to them.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test bench preview package video windows clean
+.PHONY: deps configure build run test bench preview package video windows web clean
 
 # Each command names its set of packages in tools/install_deps.sh and what the build folder is
 # configured with; deps and configure run once in a make, with the values of the command that
@@ -26,13 +26,15 @@ video: DEPS_SET = video
 video: BUILD_OPTIONS = $(PIECE_ONLY)
 windows: DEPS_SET = windows
 windows: BUILD_OPTIONS = $(PIECE_ONLY)
+web: DEPS_SET = web
+web: BUILD_OPTIONS = $(PIECE_ONLY)
 
 deps:
 	@./tools/install_deps.sh $(DEPS_SET)
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(BUILD_OPTIONS) \
-		-DZIB_WINDOWS_BUILD=$(abspath $(BUILD))/windows-cmake > /dev/null
+		-DZIB_WINDOWS_BUILD=$(abspath $(BUILD))/windows-cmake -DZIB_WEB_DIR=$(abspath $(BUILD))/web > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -42,7 +44,7 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zib_piece
 	cd $(BUILD) && ./zib
 
-test: build windows
+test: build windows web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
@@ -72,6 +74,16 @@ windows: configure
 		-DCMAKE_BUILD_TYPE=Release -DZIB_WINDOWS_PREFIX="$$prefix" \
 		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_PACKAGE_DIR=$(abspath $(BUILD))/windows > /dev/null
 	@cmake --build $(BUILD)/windows-cmake -j $(JOBS)
+
+# The page folder $(BUILD)/web: index.html, zib.js, zib.wasm and the Linux build's content files;
+# the libraries are built once per machine.
+web: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zib_data_file zib_tune_file
+	@prefix=$$(JOBS=$(JOBS) ./web/build_deps.sh) && \
+	cmake -S . -B $(BUILD)/web-cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/web/toolchain.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DZIB_WEB_PREFIX="$$prefix" \
+		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_WEB_DIR=$(abspath $(BUILD))/web > /dev/null
+	@cmake --build $(BUILD)/web-cmake -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
