@@ -1,0 +1,134 @@
+// The browser tests' shared launcher: a static server for a folder on 127.0.0.1, and Debian's
+// chromium started headless through puppeteer-core, each taken down again by its close().
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, statSync, accessSync, constants } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const content_types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.png': 'image/png',
+};
+
+// Serves the files under each of roots (the first that has the path wins) on a free port of
+// 127.0.0.1, as a plain static host does: no special headers. override(pathname), when given, may
+// answer a request itself with { status, body } (a 404, a damaged file) or return null to let the
+// files answer. Resolves to { url, requests, close }; requests lists the paths asked for.
+export async function serve_folders(roots, override = null) {
+  const requests = [];
+  const server = createServer((request, response) => {
+    const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    requests.push(pathname);
+    const answer = override && override(pathname);
+    if (answer) {
+      response.writeHead(answer.status, { 'Content-Type': content_types[extname(pathname)] || 'application/octet-stream' });
+      response.end(answer.body ?? '');
+      return;
+    }
+    const relative = pathname.endsWith('/') ? pathname + 'index.html' : pathname;
+    for (const root of roots) {
+      const file = normalize(join(root, relative));
+      if (!file.startsWith(resolve(root) + sep))
+        continue;
+      try {
+        if (!statSync(file).isFile())
+          continue;
+        response.writeHead(200, { 'Content-Type': content_types[extname(file)] || 'application/octet-stream' });
+        response.end(readFileSync(file));
+        return;
+      } catch {
+        // Not in this root; try the next.
+      }
+    }
+    response.writeHead(404, { 'Content-Type': 'text/plain' });
+    response.end('not found');
+  });
+  await new Promise((done, failed) => {
+    server.once('error', failed);
+    server.listen(0, '127.0.0.1', done);
+  });
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    requests,
+    close: () => new Promise((done) => {
+      server.closeAllConnections();
+      server.close(() => done());
+    }),
+  };
+}
+
+// The chromium to drive: $ZIB_CHROMIUM when set, else the first chromium on PATH.
+export function find_chromium() {
+  if (process.env.ZIB_CHROMIUM)
+    return process.env.ZIB_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    const candidate = join(dir, 'chromium');
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch {
+      // Not here.
+    }
+  }
+  throw new Error('no chromium on PATH (install Debian\'s chromium, or set ZIB_CHROMIUM)');
+}
+
+// Starts chromium headless with a fresh profile that close() removes. With sound set, audio may
+// start without a click (for tests of the engine alone). extra_args are added to the flags.
+export async function launch_browser({ sound = false, extra_args = [] } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'zib-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--force-device-scale-factor=1', `--user-data-dir=${profile}`,
+    ...(sound ? ['--autoplay-policy=no-user-gesture-required'] : []),
+    // Chromium refuses to start as root with its sandbox; users are not root, so only then.
+    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+    ...extra_args,
+  ];
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: find_chromium(),
+      headless: true,
+      // puppeteer's own defaults would add flags of its choosing; only ours are passed.
+      ignoreDefaultArgs: true,
+      args: [...args, '--remote-debugging-port=0', 'about:blank'],
+      pipe: false,
+      timeout: 60000,
+      protocolTimeout: 120000,
+    });
+  } catch (error) {
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  return browser;
+}
+
+// Runs body(browser, server) with a browser and a server of roots, and closes both afterwards
+// whatever happens; the test's exit status follows from body's outcome.
+export async function with_browser(roots, options, body) {
+  const server = await serve_folders(roots, options.override);
+  let browser;
+  try {
+    browser = await launch_browser(options);
+    return await body(browser, server);
+  } finally {
+    if (browser)
+      await browser.close();
+    await server.close();
+  }
+}
