@@ -50,5 +50,11 @@ windows: configure
 		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_PACKAGE_DIR=$(abspath $(BUILD))/windows > /dev/null
 	@cmake --build $(BUILD)/windows-cmake -j $(JOBS)
 
+# The page folder served as a plain static host would, on 127.0.0.1 only, until Ctrl+C.
+SERVE_PORT ?= 8000
+.PHONY: serve
+serve: web
+	@cd $(BUILD)/web && python3 -u -m http.server --bind 127.0.0.1 $(SERVE_PORT)
+
 clean:
 	rm -rf $(BUILD)

@@ -13,6 +13,8 @@ dpkg-dev lintian desktop-file-utils man-db file
 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
 wine wine64 zip unzip patch
 "
+# make serve's static server, and the page's smoke run in a second browser engine (make test)
+packages="$packages python3 firefox-esr"
 
 missing=""
 for p in $packages; do
