@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # The build's own progress lines are enough; make's directory lines add nothing to them.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: deps configure build run test bench preview package video windows clean
+.PHONY: deps configure build run test bench preview package video windows web clean
 
 deps:
 	@./tools/install_deps.sh
@@ -21,7 +21,7 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zib_piece
 	cd $(BUILD) && ./zib
 
-test: build windows
+test: build windows web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -49,6 +49,16 @@ windows: configure
 		-DCMAKE_BUILD_TYPE=Release -DZIB_WINDOWS_PREFIX="$$prefix" \
 		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_PACKAGE_DIR=$(abspath $(BUILD))/windows > /dev/null
 	@cmake --build $(BUILD)/windows-cmake -j $(JOBS)
+
+# The page folder $(BUILD)/web: index.html, zib.js, zib.wasm and the Linux build's content files;
+# the libraries are built once per machine.
+web: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zib_data_file zib_tune_file
+	@prefix=$$(JOBS=$(JOBS) ./web/build_deps.sh) && \
+	cmake -S . -B $(BUILD)/web-cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/web/toolchain.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DZIB_WEB_PREFIX="$$prefix" \
+		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_WEB_DIR=$(abspath $(BUILD))/web > /dev/null
+	@cmake --build $(BUILD)/web-cmake -j $(JOBS)
 
 # The page folder served as a plain static host would, on 127.0.0.1 only, until Ctrl+C.
 SERVE_PORT ?= 8000

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the Windows build's libraries (Allegro 4, libopenmpt, GoogleTest) with MinGW-w64 into a
 # per-machine cache, and prints the prefix that holds them. Sources come only from Debian: Allegro
-# and libopenmpt as source packages fetched by apt and checked against their .dsc, GoogleTest from
+# and libopenmpt as source packages fetched and checked by tools/fetch_sources.sh, GoogleTest from
 # the googletest package's /usr/src/googletest. The prefix is keyed by the tarballs' checksums
 # and by this folder's scripts and patches, so a second run builds nothing.
 #   windows/build_deps.sh        (progress on standard error, the prefix on standard output)
@@ -14,70 +14,14 @@ gtest_source=/usr/src/googletest
 
 say() { echo "build_deps: $*" >&2; }
 
-# apt with a private list of Debian's source index, so the machine's own lists are left alone.
-apt_dir=$cache/apt
-private_apt() {
-    apt-get -q -o APT::Sandbox::User="$(id -un)" -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources" \
-        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" \
-        -o Dir::State::Status=/var/lib/dpkg/status "$@"
-}
-
-# The orig tarball named in a .dsc, with its SHA-256 from the .dsc's Checksums-Sha256 field.
-dsc_orig() { # dsc -> "sha256 name"
-    awk '/^Checksums-Sha256:/ { in_field = 1; next } /^[^ ]/ { in_field = 0 }
-         in_field && $3 ~ /\.orig\.tar\./ { print $1, $3; exit }' "$1"
-}
-
-# Leaves $sources/NAME.dsc and the orig tarball it names, both checked; fetches only what is
-# missing or does not match.
-sources=$cache/sources
-fetch_sources() {
-    mkdir -p "$sources"
-    need=""
-    for p in $packages; do
-        dsc=$sources/$p.dsc
-        if [ -f "$dsc" ] && orig=$(dsc_orig "$dsc") && [ -n "$orig" ] &&
-            echo "${orig% *}  $sources/${orig#* }" | sha256sum -c --status 2>/dev/null; then
-            continue
-        fi
-        need="$need $p"
-    done
-    [ -z "$need" ] && return 0
-
-    say "fetching the source packages:$need"
-    mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    cat >"$apt_dir/sources/debian-src.sources" <<EOT
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOT
-    private_apt update >&2
-    for p in $need; do
-        # Only the .dsc and the upstream tarball: Debian's own patches are for its Linux build.
-        # apt-helper checks each file against the hash in the signed index as it downloads.
-        private_apt source --print-uris "$p" 2>/dev/null | awk -v want='\\.(dsc|orig\\.tar\\.[a-z0-9]+)$' \
-            '/^\x27/ && $2 ~ want { gsub(/\x27/, "", $1); print $1, $2, $4 }' >"$sources/$p.uris"
-        [ "$(wc -l <"$sources/$p.uris")" = 2 ] || { say "no source package $p in the archive"; exit 1; }
-        while read -r uri name hash; do
-            /usr/lib/apt/apt-helper -q -o APT::Sandbox::User="$(id -un)" download-file "$uri" "$sources/$name" "$hash" >&2
-            case "$name" in *.dsc) cp "$sources/$name" "$sources/$p.dsc" ;; esac
-        done <"$sources/$p.uris"
-        orig=$(dsc_orig "$sources/$p.dsc")
-        if ! echo "${orig% *}  $sources/${orig#* }" | sha256sum -c --status; then
-            say "${orig#* } does not match the checksum in its .dsc"
-            exit 1
-        fi
-    done
-}
-
-fetch_sources
+# One line for each package: NAME SHA256 TARBALL, the tarballs fetched and checked.
+tarballs=$("$here/../tools/fetch_sources.sh" $packages)
+tarball() { echo "$tarballs" | awk -v p="$1" '$1 == p { print $3 }'; }
 
 # The key: both tarballs' checksums, the GoogleTest package's version, and everything in here
 # that shapes the build.
 key=$( {
-    for p in $packages; do dsc_orig "$sources/$p.dsc"; done
+    echo "$tarballs" | cut -d' ' -f1,2
     dpkg-query -W -f='googletest ${Version}\n' googletest
     cat "$here/build_deps.sh" "$here/toolchain.cmake" "$here"/patches/*.patch
 } | sha256sum | cut -c1-16)
@@ -95,9 +39,8 @@ toolchain=$here/toolchain.cmake
 log=$work/log
 
 unpack() { # package -> the unpacked folder
-    orig=$(dsc_orig "$sources/$1.dsc")
     mkdir -p "$work/$1"
-    tar -xf "$sources/${orig#* }" -C "$work/$1"
+    tar -xf "$(tarball "$1")" -C "$work/$1"
     echo "$work/$1/$(ls "$work/$1")"
 }
 

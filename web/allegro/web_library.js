@@ -1,0 +1,160 @@
+// The page's side of the library's web platform: timer, keys, canvas and audio output.
+//
+// What the page and the program agree on (zib.js is built with MODULARIZE, EXPORT_NAME
+// create_zib, EXIT_RUNTIME):
+// - The page calls create_zib(options), which returns a Promise of the module; main runs once the
+//   runtime is ready, and its return reaches options.onExit. A second play creates a new module.
+// - options.canvas: the HTMLCanvasElement the screen is drawn into; setting the graphics mode
+//   sets canvas.width and .height to the screen's size (the desktop is 320x240), and the picture
+//   is put on it once per animation frame. The page only scales it, with CSS.
+// - options.zib_audio_context: an AudioContext the page made (best at 44100 Hz, the tune's rate)
+//   and resumed in its start-click handler; the sound plays through it. Without one, or with a
+//   closed one, install_sound fails and the program says "Egad! No sound worky!" itself.
+// - options.print(text), options.printErr(text): the program's standard output and standard
+//   error, a line at a time; nothing else goes to the browser's console.
+// - options.onExit(status): the exit status, 0 after Esc held, 1 after a start-up failure.
+// - options.preRun: [function (module) { module.FS.writeFile('zibdata.dat', bytes); ... }]: the
+//   page writes the files it fetched into the working directory by their names; a file it could
+//   not fetch is not written, and the program reports it with its own line and reason.
+// - options.zib_audio_tap(int16Array), optional (tests): every block the mixer makes, interleaved
+//   stereo, as the mixer made it, in a copy of the tap's own.
+// - Keys: keydown and keyup on window, by DOM code, into the library's key[]; only Esc has its
+//   default prevented (the piece's one key). Other keys, such as the page's F for full screen,
+//   reach the program too and are ignored there.
+mergeInto(LibraryManager.library, {
+  $web: {
+    interval: null,
+    scancodes: {},
+    keys_down: new Set(),
+    listeners: null,
+    frame_request: null,
+    audio_node: null,
+  },
+
+  // The library's timer polls the page's clock at least this often while the tab is in front;
+  // browsers allow no less than 4 ms.
+  web_timer_start__deps: ['$web'],
+  web_timer_start: function (poll) {
+    web.interval = setInterval({{{ makeDynCall('v', 'poll') }}}, 4);
+  },
+
+  web_timer_stop__deps: ['$web'],
+  web_timer_stop: function () {
+    clearInterval(web.interval);
+    web.interval = null;
+  },
+
+  web_keyboard_map__deps: ['$web'],
+  web_keyboard_map: function (code, scancode) {
+    web.scancodes[UTF8ToString(code)] = scancode;
+  },
+
+  web_keyboard_start__deps: ['$web'],
+  web_keyboard_start: function (key_event) {
+    const send = {{{ makeDynCall('vii', 'key_event') }}};
+    const down = (event) => {
+      const scancode = web.scancodes[event.code];
+      if (!scancode)
+        return;
+      if (event.code === 'Escape')
+        event.preventDefault();
+      web.keys_down.add(scancode);
+      send(scancode, 1);
+    };
+    const up = (event) => {
+      const scancode = web.scancodes[event.code];
+      if (!scancode)
+        return;
+      if (event.code === 'Escape')
+        event.preventDefault();
+      web.keys_down.delete(scancode);
+      send(scancode, 0);
+    };
+    // A key let go while the page had no focus sends no keyup: none is left held.
+    const blur = () => {
+      for (const scancode of web.keys_down)
+        send(scancode, 0);
+      web.keys_down.clear();
+    };
+    web.listeners = { keydown: down, keyup: up, blur: blur };
+    for (const name in web.listeners)
+      window.addEventListener(name, web.listeners[name]);
+  },
+
+  web_keyboard_stop__deps: ['$web'],
+  web_keyboard_stop: function () {
+    for (const name in web.listeners || {})
+      window.removeEventListener(name, web.listeners[name]);
+    web.listeners = null;
+    web.keys_down.clear();
+  },
+
+  web_gfx_start__deps: ['$web'],
+  web_gfx_start: function (width, height, frame) {
+    const canvas = Module['canvas'];
+    const context = canvas && canvas.getContext && canvas.getContext('2d');
+    if (!context)
+      return 0;
+    canvas.width = width;
+    canvas.height = height;
+    const image = context.createImageData(width, height);
+    const convert = {{{ makeDynCall('i', 'frame') }}};
+    const present = () => {
+      const pixels = convert();
+      image.data.set(HEAPU8.subarray(pixels, pixels + width * height * 4));
+      context.putImageData(image, 0, 0);
+      web.frame_request = requestAnimationFrame(present);
+    };
+    web.frame_request = requestAnimationFrame(present);
+    return 1;
+  },
+
+  web_gfx_stop__deps: ['$web'],
+  web_gfx_stop: function () {
+    if (web.frame_request !== null)
+      cancelAnimationFrame(web.frame_request);
+    web.frame_request = null;
+  },
+
+  // A ScriptProcessorNode: its callback runs on the page's thread, where the mixer is, and is
+  // called by the audio output itself, so it keeps pulling (and the timer keeps being polled)
+  // in a hidden tab, where timers run about once a second.
+  web_sound_start__deps: ['$web'],
+  web_sound_start: function (frames, mix) {
+    const audio = Module['zib_audio_context'];
+    if (!audio || audio.state === 'closed' || !audio.createScriptProcessor)
+      return 0;
+    let node;
+    try {
+      node = audio.createScriptProcessor(frames, 0, 2);
+    } catch (error) {
+      return 0;
+    }
+    const pull = {{{ makeDynCall('i', 'mix') }}};
+    const tap = Module['zib_audio_tap'];
+    node.onaudioprocess = (event) => {
+      const at = pull() >> 1;
+      const samples = HEAP16.subarray(at, at + frames * 2);
+      const left = event.outputBuffer.getChannelData(0);
+      const right = event.outputBuffer.getChannelData(1);
+      for (let i = 0; i < frames; i++) {
+        left[i] = samples[2 * i] / 32768;
+        right[i] = samples[2 * i + 1] / 32768;
+      }
+      if (tap)
+        tap(new Int16Array(samples));
+    };
+    node.connect(audio.destination);
+    web.audio_node = node;
+    return audio.sampleRate;
+  },
+
+  web_sound_stop__deps: ['$web'],
+  web_sound_stop: function () {
+    if (web.audio_node) {
+      web.audio_node.onaudioprocess = null;
+      web.audio_node.disconnect();
+    }
+    web.audio_node = null;
+  },
+});

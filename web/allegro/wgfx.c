@@ -1,0 +1,133 @@
+/* The web platform's graphics driver: the screen a memory bitmap, put on the page's canvas. */
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "aintweb.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* The largest screen the driver makes; a canvas far past the desktop would only waste memory. */
+#define MAX_SIDE 4096
+
+static void *screen_memory;
+static uint32_t *rgba;       /* the canvas's pixels, red first in memory, as ImageData has them */
+static uint32_t *rgba_of_16; /* every 16-bit colour as canvas pixel, through the library's tables */
+static int screen_w, screen_h, screen_depth;
+
+static uint32_t canvas_pixel(int r, int g, int b)
+{
+    return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | 0xFF000000u;
+}
+
+/* Called by the page once per animation frame: the screen as it stands, converted for the
+ * canvas. The program draws only between frames, so each frame shows a whole pass. */
+static unsigned char *web_gfx_frame(void)
+{
+    int x, y;
+    uint32_t *out = rgba;
+    if (screen_depth == 16) {
+        for (y = 0; y < screen_h; y++) {
+            const uint16_t *in = (const uint16_t *)screen->line[y];
+            for (x = 0; x < screen_w; x++)
+                *out++ = rgba_of_16[in[x]];
+        }
+    } else {
+        for (y = 0; y < screen_h; y++)
+            for (x = 0; x < screen_w; x++) {
+                int c = getpixel(screen, x, y);
+                *out++ = canvas_pixel(getr_depth(screen_depth, c), getg_depth(screen_depth, c),
+                                      getb_depth(screen_depth, c));
+            }
+    }
+    return (unsigned char *)rgba;
+}
+
+static void web_gfx_free(void)
+{
+    free(screen_memory);
+    free(rgba);
+    free(rgba_of_16);
+    screen_memory = rgba = rgba_of_16 = NULL;
+}
+
+static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
+{
+    BITMAP *bitmap;
+    int c;
+    if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE || (v_w && v_w != w) || (v_h && v_h != h)) {
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE,
+                 get_config_text("Unsupported screen size: the canvas has no virtual screen"));
+        return NULL;
+    }
+    screen_memory = calloc((size_t)w * h, BYTES_PER_PIXEL(color_depth));
+    rgba = malloc((size_t)w * h * 4);
+    rgba_of_16 = color_depth == 16 ? malloc(65536 * sizeof *rgba_of_16) : NULL;
+    if (!screen_memory || !rgba || (color_depth == 16 && !rgba_of_16)) {
+        web_gfx_free();
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
+        return NULL;
+    }
+    if (rgba_of_16)
+        for (c = 0; c < 65536; c++)
+            rgba_of_16[c] = canvas_pixel(getr16(c), getg16(c), getb16(c));
+
+    bitmap = _make_bitmap(w, h, (uintptr_t)screen_memory, &gfx_web, color_depth,
+                          w * BYTES_PER_PIXEL(color_depth));
+    if (!bitmap || !web_gfx_start(w, h, web_gfx_frame)) {
+        web_gfx_free();
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("No canvas on the page"));
+        return NULL;
+    }
+    screen_w = w;
+    screen_h = h;
+    screen_depth = color_depth;
+    gfx_web.w = w;
+    gfx_web.h = h;
+    return bitmap;
+}
+
+static void web_gfx_exit(BITMAP *bitmap)
+{
+    (void)bitmap;
+    web_gfx_stop();
+    web_gfx_free();
+}
+
+GFX_DRIVER gfx_web = {
+    GFX_WEB,
+    empty_string,
+    empty_string,
+    "Web canvas",
+    web_gfx_init,
+    web_gfx_exit,
+    NULL,
+    NULL,
+    NULL, /* scroll, vsync, set_palette: the library's palette serves */
+    NULL,
+    NULL,
+    NULL, /* scrolling, triple buffering */
+    NULL,
+    NULL,
+    NULL,
+    NULL, /* video bitmaps */
+    NULL,
+    NULL, /* system bitmaps */
+    NULL,
+    NULL,
+    NULL,
+    NULL, /* hardware mouse */
+    NULL,
+    NULL,
+    NULL,
+    NULL, /* drawing mode, video state, blender */
+    NULL, /* mode list */
+    0,
+    0,    /* the screen's size, set by init */
+    TRUE, /* linear */
+    0,
+    0,
+    0,
+    0,    /* banks, video memory */
+    FALSE /* the canvas is the whole screen the program has: full screen */
+};

@@ -1,0 +1,52 @@
+/* The web platform's timer driver: the library's timer callbacks run from the page's clock. */
+#include "allegro.h"
+#include "allegro/internal/aintern.h"
+#include "aintweb.h"
+
+#include <emscripten.h>
+
+/* Browsers run interval timers late and, in a hidden tab, about once a second, so the time
+ * handed to the library is read off performance.now() at each poll rather than counted in
+ * callbacks: every callback that fell due since the last poll runs then. The polls come from the
+ * page's interval timer and from the sound driver before each mix, which browsers keep running
+ * in hidden tabs, so the music is refilled there as always. */
+static int timer_running = FALSE;
+static double start_ms;
+static long long ticks_handed; /* timer units given to the library since start_ms */
+
+void _web_timer_poll(void)
+{
+    long long due, interval;
+    if (!timer_running)
+        return;
+    due = (long long)((emscripten_get_now() - start_ms) * (TIMERS_PER_SECOND / 1000.0));
+    /* The library takes an int; a hidden tab's gap of seconds is handed over in parts. */
+    while ((interval = due - ticks_handed) > 0) {
+        if (interval > 0x10000000)
+            interval = 0x10000000;
+        ticks_handed += interval;
+        _handle_timer_tick((int)interval);
+    }
+}
+
+static int web_timer_init(void)
+{
+    start_ms = emscripten_get_now();
+    ticks_handed = 0;
+    timer_running = TRUE;
+    web_timer_start(_web_timer_poll);
+    return 0;
+}
+
+static void web_timer_exit(void)
+{
+    web_timer_stop();
+    timer_running = FALSE;
+}
+
+TIMER_DRIVER timer_web = {
+    TIMER_WEB, empty_string, empty_string, "Web timer", web_timer_init, web_timer_exit,
+    NULL,      NULL,         NULL,         NULL, /* callbacks: the library's queue */
+    NULL,      NULL,                             /* retrace simulation */
+    NULL                                         /* rest: the library's, on its own callback */
+};

@@ -1,0 +1,107 @@
+#!/bin/sh
+# Builds the web build's libraries with emscripten into a per-machine cache, and prints the prefix
+# that holds them: Allegro 4's portable core with the web platform of web/allegro, and libopenmpt.
+# Sources come only from Debian's source packages, fetched and checked by tools/fetch_sources.sh.
+# The prefix is keyed by the tarballs' checksums, emscripten's version, this script, the patches
+# and the platform's sources, so a second run builds nothing.
+#   web/build_deps.sh        (progress on standard error, the prefix on standard output)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/zib/web
+jobs=${JOBS:-$(nproc)}
+
+say() { echo "build_deps: $*" >&2; }
+
+# Debian's emscripten finds its own node modules only here; configure's test programs run under
+# node, whose fetch would shadow emscripten's own.
+export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+command -v emcc >/dev/null || { say "no emcc: install Debian's emscripten (make deps)"; exit 1; }
+
+tarballs=$("$here/../tools/fetch_sources.sh" allegro4.4 libopenmpt)
+tarball() { echo "$tarballs" | awk -v p="$1" '$1 == p { print $3 }'; }
+checksum() { echo "$tarballs" | awk -v p="$1" '$1 == p { print $2 }'; }
+emcc_version=$(emcc --version | head -1)
+
+# libopenmpt's build depends on nothing of ours but these options, so it has a key and a cache
+# folder of its own and is not built again when only the platform changes.
+openmpt_cflags="-O2"
+openmpt_options="--enable-static --disable-shared --disable-openmpt123 --disable-examples
+    --disable-tests --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg
+    --without-vorbis --without-vorbisfile --without-pulseaudio --without-portaudio
+    --without-portaudiocpp --without-sdl2 --without-sndfile --without-flac"
+openmpt_key=$(echo "$(checksum libopenmpt) $emcc_version $openmpt_cflags $openmpt_options" |
+    sha256sum | cut -c1-16)
+openmpt_prefix=$cache/openmpt-$openmpt_key
+
+key=$( {
+    echo "$tarballs" | cut -d' ' -f1,2
+    echo "$emcc_version $openmpt_key"
+    cat "$here/build_deps.sh" "$here"/patches/*.patch
+    find "$here/allegro" -type f | LC_ALL=C sort | xargs cat
+} | sha256sum | cut -c1-16)
+prefix=$cache/prefix-$key
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+mkdir -p "$cache"
+work=$(mktemp -d "$cache/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+log=$work/log
+
+unpack() { # package -> the unpacked folder
+    mkdir -p "$work/$1"
+    tar -xf "$(tarball "$1")" -C "$work/$1"
+    echo "$work/$1/$(ls "$work/$1")"
+}
+
+run_logged() {
+    if ! "$@" >"$log" 2>&1; then
+        tail -40 "$log" >&2
+        say "failed: $*"
+        exit 1
+    fi
+}
+
+if [ ! -f "$openmpt_prefix/.complete" ]; then
+    say "libopenmpt into $openmpt_prefix (once per machine)"
+    openmpt=$(unpack libopenmpt)
+    # No --host: its config.sub does not know emscripten's triplet, and emconfigure sets the
+    # compilers. PKG_CONFIG_LIBDIR points nowhere so that no library of the host is picked up.
+    # shellcheck disable=SC2086
+    (cd "$openmpt" && run_logged emconfigure ./configure CFLAGS="$openmpt_cflags" \
+        CXXFLAGS="$openmpt_cflags" PKG_CONFIG_LIBDIR=/nonexistent --prefix="$work/openmpt-prefix" \
+        $openmpt_options)
+    run_logged emmake make -C "$openmpt" -j "$jobs"
+    run_logged emmake make -C "$openmpt" install
+    touch "$work/openmpt-prefix/.complete"
+    mv -T "$work/openmpt-prefix" "$openmpt_prefix" 2>/dev/null || [ -f "$openmpt_prefix/.complete" ]
+fi
+
+say "Allegro's core and the web platform into $prefix (once per machine)"
+staging=$work/prefix
+allegro=$(unpack allegro4.4)
+for patch in "$here"/patches/allegro-*.patch; do
+    run_logged patch -d "$allegro" -p1 --forward -i "$patch"
+done
+# The portable core: every file of the library's own lists of its core and its C drawing code;
+# file access as on Unix; then the web platform.
+core=$(awk '/^set\(ALLEGRO_SRC_(C_)?FILES$/ { in_list = 1; next } /\)/ { in_list = 0 }
+            in_list { print $1 }' "$allegro/cmake/FileList.cmake")
+mkdir -p "$work/objects" "$staging/lib" "$staging/include"
+# shellcheck disable=SC2086
+printf '%s\n' $core src/unix/ufile.c "$here"/allegro/*.c | (cd "$allegro" &&
+    run_logged xargs -P "$jobs" -I{} sh -c 'emcc -O2 -DALLEGRO_SRC -Wno-deprecated-declarations \
+        -I"$1"/allegro/include -Iinclude -I"$1"/allegro -c "$2" -o "$3/$(echo "${2#"$1"/}" | tr / _).o"' \
+        compile "$here" {} "$work/objects")
+run_logged emar rcs "$staging/lib/liballeg.a" "$work"/objects/*.o
+cp -R "$allegro/include/." "$here/allegro/include/." "$staging/include/"
+cp "$here/allegro/web_library.js" "$staging/lib/allegro_web.js"
+cp -R "$openmpt_prefix/include/." "$staging/include/"
+cp "$openmpt_prefix/lib/libopenmpt.a" "$staging/lib/"
+
+touch "$staging/.complete"
+# Another run may have finished the same prefix meanwhile; either copy is the same.
+mv -T "$staging" "$prefix" 2>/dev/null || [ -f "$prefix/.complete" ]
+echo "$prefix"
