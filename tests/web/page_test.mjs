@@ -2,7 +2,7 @@
 //   node page_test.mjs run|failures|layout|firefox FOLDER...   (the folders served, the first that has a file wins)
 import { mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { delimiter, join, resolve } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 import { launch_browser, serve_folders, with_browser } from './browser.mjs';
@@ -379,7 +379,8 @@ async function test_firefox(roots) {
 }
 
 const TESTS = { run: test_run, failures: test_failures, layout: test_layout, firefox: test_firefox };
-const [group, ...roots] = process.argv.slice(2);
+const [group, ...folders] = process.argv.slice(2);
+const roots = folders.map((folder) => resolve(folder));
 if (!TESTS[group] || roots.length === 0) {
   console.error(`usage: node page_test.mjs ${Object.keys(TESTS).join('|')} FOLDER...`);
   process.exit(2);
