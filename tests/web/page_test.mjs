@@ -325,8 +325,8 @@ async function test_layout(roots) {
       if (problems.length)
         failed.push(`${name}: ${problems.join('; ')}`);
     }
-    await hold_escape(page);
     check(failed.length === 0, failed.join('\n'));
+    await hold_escape(page);
     check_events(events);
   });
 }
