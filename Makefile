@@ -11,7 +11,7 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DZIB_WINDOWS_BUILD=$(abspath $(BUILD))/windows-cmake > /dev/null
+		-DZIB_WINDOWS_BUILD=$(abspath $(BUILD))/windows-cmake -DZIB_WEB_DIR=$(abspath $(BUILD))/web > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -25,7 +25,7 @@ mergeInto(LibraryManager.library, {
   $web: {
     interval: null,
     scancodes: {},
-    keys_down: new Set(),
+    keys_down: null,
     listeners: null,
     frame_request: null,
     audio_node: null,
@@ -51,6 +51,7 @@ mergeInto(LibraryManager.library, {
 
   web_keyboard_start__deps: ['$web'],
   web_keyboard_start: function (key_event) {
+    web.keys_down = new Set();
     const send = {{{ makeDynCall('vii', 'key_event') }}};
     const down = (event) => {
       const scancode = web.scancodes[event.code];
@@ -86,7 +87,7 @@ mergeInto(LibraryManager.library, {
     for (const name in web.listeners || {})
       window.removeEventListener(name, web.listeners[name]);
     web.listeners = null;
-    web.keys_down.clear();
+    web.keys_down = null;
   },
 
   web_gfx_start__deps: ['$web'],

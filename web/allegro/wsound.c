@@ -8,12 +8,14 @@
 #define MIX_FRAMES 1024
 
 static short mix_buffer[MIX_FRAMES * 2];
+static int mix_rate;
 
 /* Called by the page's audio callback: first the timer callbacks that are due (the music's
- * refill among them, which is how it keeps going while timers are slowed), then one block. */
+ * refill among them, which is how it keeps going while the page's timers are slowed), then one
+ * block. */
 static short *web_sound_mix(void)
 {
-    _web_timer_poll();
+    _web_timer_poll_mix(MIX_FRAMES, mix_rate);
     _mix_some_samples((uintptr_t)mix_buffer, 0, TRUE);
     return mix_buffer;
 }
@@ -41,6 +43,7 @@ static int web_sound_init(int input, int voices)
                  get_config_text("The page has no running audio output"));
         return -1;
     }
+    mix_rate = rate;
     if (_mixer_init(MIX_FRAMES * 2, rate, TRUE, TRUE, &digi_web.voices) != 0) {
         web_sound_stop();
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Error initialising mixer"));

@@ -8,18 +8,22 @@
 /* Browsers run interval timers late and, in a hidden tab, about once a second, so the time
  * handed to the library is read off performance.now() at each poll rather than counted in
  * callbacks: every callback that fell due since the last poll runs then. The polls come from the
- * page's interval timer and from the sound driver before each mix, which browsers keep running
+ * page's interval timer and from the sound driver before each mix, which browsers keep calling
  * in hidden tabs, so the music is refilled there as always. */
 static int timer_running = FALSE;
 static double start_ms;
 static long long ticks_handed; /* timer units given to the library since start_ms */
+static long long ticks_at_mix; /* where the library's time stood at the last mix */
 
-void _web_timer_poll(void)
+static long long ticks_by_clock(void)
 {
-    long long due, interval;
-    if (!timer_running)
-        return;
-    due = (long long)((emscripten_get_now() - start_ms) * (TIMERS_PER_SECOND / 1000.0));
+    return (long long)((emscripten_get_now() - start_ms) * (TIMERS_PER_SECOND / 1000.0));
+}
+
+/* Runs the callbacks due by the time due, unless they have run already. */
+static void hand_over(long long due)
+{
+    long long interval;
     /* The library takes an int; a hidden tab's gap of seconds is handed over in parts. */
     while ((interval = due - ticks_handed) > 0) {
         if (interval > 0x10000000)
@@ -29,12 +33,36 @@ void _web_timer_poll(void)
     }
 }
 
+/* Called by the page's interval timer. */
+static void web_timer_poll(void)
+{
+    if (timer_running)
+        hand_over(ticks_by_clock());
+}
+
+/* After the page was busy, browsers call the audio callback several times back to back: with the
+ * clock alone no refill would fall due between those mixes and a stream would play a stale half.
+ * So each mix also counts as the time it lasts; the clock then hands nothing over until it has
+ * caught up, and the library's time never runs behind the page's. */
+void _web_timer_poll_mix(int frames, int rate)
+{
+    long long due, by_mix;
+    if (!timer_running)
+        return;
+    due = ticks_by_clock();
+    by_mix = ticks_at_mix + (long long)frames * TIMERS_PER_SECOND / rate;
+    if (due < by_mix)
+        due = by_mix;
+    ticks_at_mix = due;
+    hand_over(due);
+}
+
 static int web_timer_init(void)
 {
     start_ms = emscripten_get_now();
-    ticks_handed = 0;
+    ticks_handed = ticks_at_mix = 0;
     timer_running = TRUE;
-    web_timer_start(_web_timer_poll);
+    web_timer_start(web_timer_poll);
     return 0;
 }
 

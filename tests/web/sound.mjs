@@ -1,0 +1,86 @@
+// The web build's sound: what the mixer made, 8 s with the page in front and then 10 s with it
+// hidden behind another tab (where browsers run timers about once a second), is the tune rendered
+// offline times the library's gains for a centred voice, within 1 step, with no gap anywhere.
+import { execFileSync } from 'node:child_process';
+import { setting, wait_on_page, with_piece } from './engine.mjs';
+
+const rate = 44100;
+const visible_s = 8, hidden_s = 10;
+// The library's mixer sounds a voice panned to the centre at 127/255 on the left, 128/255 right.
+const gains = [127 / 255, 128 / 255];
+
+const seconds_mixed = () => window.zib_run.blocks.reduce((sum, block) => sum + block.length, 0) / 2 / 44100;
+
+const captured = await with_piece('', async (page, browser, loading) => {
+  await loading;
+  await wait_on_page(page, `(${seconds_mixed})() >= ${visible_s + 1}`, 60000, 'the first seconds of sound');
+
+  const front = await browser.newPage();
+  await front.bringToFront();
+  const hidden = await page.evaluate(() => ({ state: document.visibilityState,
+                                              frames: window.zib_run.animation_frames }));
+  if (hidden.state !== 'hidden')
+    throw new Error(`the page behind another tab is ${hidden.state}, not hidden`);
+  await new Promise((done) => setTimeout(done, hidden_s * 1000));
+  const behind = await page.evaluate(() => window.zib_run.animation_frames) - hidden.frames;
+  if (behind > 2)
+    throw new Error(`${behind} animation frames ran while the page was hidden: it was not`);
+  await page.bringToFront();
+  await front.close();
+
+  return page.evaluate(() => {
+    const run = window.zib_run;
+    if (run.lines.length || run.status !== null)
+      return { failure: `the program wrote ${JSON.stringify(run.lines)}, status ${run.status}` };
+    const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
+    let at = 0;
+    for (const block of run.blocks) {
+      all.set(block, at);
+      at += block.length;
+    }
+    const bytes = new Uint8Array(all.buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 65536)
+      text += String.fromCharCode(...bytes.subarray(i, i + 65536));
+    return { samples: btoa(text) };
+  });
+});
+if (captured.failure)
+  throw new Error(captured.failure);
+
+const as_samples = (buffer) => new Int16Array(buffer.buffer, buffer.byteOffset, buffer.length / 2);
+const mixed = as_samples(Buffer.from(captured.samples, 'base64'));
+const seconds = Math.ceil(mixed.length / 2 / rate) + 1;
+const tune = as_samples(execFileSync(setting('RENDER_TUNE'), [setting('ZIB_TUNE'), String(seconds)],
+                                     { maxBuffer: 4 * rate * seconds + 1024 }));
+
+// The stream carries silence until the tune starts; both are compared from their first sound.
+const first_sound = (samples) => samples.findIndex((value) => value !== 0) & ~1;
+const from_mixed = first_sound(mixed), from_tune = first_sound(tune);
+const frames = (mixed.length - from_mixed) / 2;
+if (from_mixed < 0 || frames < (visible_s + hidden_s) * rate)
+  throw new Error(`only ${(Math.max(frames, 0) / rate).toFixed(1)} s of sound were mixed`);
+// Within 1 step of the exact product, rounded: the mixer's own rounding is its own business.
+const departs = (at_mixed, at_tune, count) => {
+  for (let i = 0; i < count * 2; i++) {
+    const expected = Math.round(tune[at_tune + i] * gains[i % 2]);
+    if (Math.abs(mixed[at_mixed + i] - expected) > 1)
+      return i >> 1;
+  }
+  return -1;
+};
+const bad = departs(from_mixed, from_tune, frames);
+if (bad >= 0) {
+  // Where the sound went on from, if it is the tune at all: a gap or a repeat shows as a shift.
+  const at = from_mixed + 2 * bad, window = Math.min(1024, frames - bad);
+  let shift = null;
+  for (let offset = -rate; offset <= rate && shift === null; offset++) {
+    const from = from_tune + 2 * (bad + offset);
+    if (from >= 0 && from + 2 * window <= tune.length && departs(at, from, window) < 0)
+      shift = offset;
+  }
+  throw new Error(`the sound departs from the tune at ${(bad / rate).toFixed(3)} s of ` +
+                  `${(frames / rate).toFixed(1)} s` +
+                  (shift === null ? '' : `; it goes on as the tune ${shift} frames on`));
+}
+console.log(`${(frames / rate).toFixed(1)} s of sound equal the tune within 1 step`);
