@@ -25,8 +25,12 @@ function watch_events(page) {
   return events;
 }
 
+// What Chromium itself says of the piece's sound output, which is a ScriptProcessorNode.
+const BROWSER_LINES = [/^console warn: The ScriptProcessorNode is deprecated/];
+
 function check_events(events, expected = []) {
-  const unexpected = events.filter((line) => !expected.some((pattern) => pattern.test(line)));
+  const allowed = [...BROWSER_LINES, ...expected];
+  const unexpected = events.filter((line) => !allowed.some((pattern) => pattern.test(line)));
   check(unexpected.length === 0, `unexpected in the console:\n  ${unexpected.join('\n  ')}`);
 }
 
