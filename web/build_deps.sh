@@ -23,8 +23,10 @@ checksum() { echo "$tarballs" | awk -v p="$1" '$1 == p { print $2 }'; }
 emcc_version=$(emcc --version | head -1)
 
 # libopenmpt's build depends on nothing of ours but these options, so it has a key and a cache
-# folder of its own and is not built again when only the platform changes.
-openmpt_cflags="-O2"
+# folder of its own and is not built again when only the platform changes. Its loaders report a
+# file that is no module by throwing, and its C interface catches that: without -fexceptions
+# emscripten cannot catch, and such a file would end the program with no word.
+openmpt_cflags="-O2 -fexceptions"
 openmpt_options="--enable-static --disable-shared --disable-openmpt123 --disable-examples
     --disable-tests --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg
     --without-vorbis --without-vorbisfile --without-pulseaudio --without-portaudio

@@ -5,7 +5,9 @@ if(NOT ZIB_WEB_PREFIX)
     message(FATAL_ERROR "set ZIB_WEB_PREFIX to the folder web/build_deps.sh prints")
 endif()
 
-add_compile_options(-O2)
+# Exceptions are caught as on the desktop (libopenmpt throws inside, and catches at its C
+# interface; the music's refill guards its timer callback).
+add_compile_options(-O2 -fexceptions)
 
 add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
 set_target_properties(PkgConfig::ALLEGRO PROPERTIES
@@ -26,6 +28,6 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # Only direct calls are unwound: the wait is reached by direct calls alone, and instrumenting
 # every indirect call as well would add a third to the download (the library's rest() and
 # readkey(), which sleep through a driver's pointer, are the price; the piece calls neither).
-add_link_options(-O2 -sMODULARIZE=1 -sEXPORT_NAME=create_zib -sEXIT_RUNTIME=1 -sENVIRONMENT=web
+add_link_options(-O2 -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=create_zib -sEXIT_RUNTIME=1 -sENVIRONMENT=web
     -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=['FS']")

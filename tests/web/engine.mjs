@@ -13,10 +13,11 @@ export function setting(name) {
 
 // Runs body(page, browser, loading) with the piece starting on harness.html + query
 // (window.zib_run holds its lines, exit status and the mixer's blocks); loading is the
-// navigation's promise. The test fails on any error the page did not catch.
-export async function with_piece(query, body) {
+// navigation's promise. override(pathname) may answer requests in place of the page folder, as
+// serve_folders takes it. The test fails on any error the page did not catch.
+export async function with_piece(query, body, override = null) {
   const here = dirname(fileURLToPath(import.meta.url));
-  return with_browser([here, setting('ZIB_WEB_DIR')], { sound: true }, async (browser, server) => {
+  return with_browser([here, setting('ZIB_WEB_DIR')], { sound: true, override }, async (browser, server) => {
     const page = await browser.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
