@@ -26,8 +26,9 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 
 # ASYNCIFY lets the frame wait sleep on the page's event loop, so the main loop stays as it is.
 # Only direct calls are unwound: the wait is reached by direct calls alone, and instrumenting
-# every indirect call as well would add a third to the download (the library's rest() and
-# readkey(), which sleep through a driver's pointer, are the price; the piece calls neither).
+# every indirect call as well makes the wasm 60% larger (2.97 MB against 1.86 MB). The price is
+# the library's rest() and readkey(), which would sleep through a driver's pointer; the piece
+# calls neither.
 add_link_options(-O2 -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=create_zib -sEXIT_RUNTIME=1 -sENVIRONMENT=web
     -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=['FS']")

@@ -1,6 +1,7 @@
 // The web build's sound: what the mixer made, 8 s with the page in front and then 10 s with it
 // hidden behind another tab (where browsers run timers about once a second), is the tune rendered
-// offline times the library's gains for a centred voice, within 1 step, with no gap anywhere.
+// offline times the library's gains for a centred voice, within 1 step, with no gap anywhere; and
+// the picture, paused behind the other tab, goes on once the page is in front again.
 import { execFileSync } from 'node:child_process';
 import { setting, wait_on_page, with_piece } from './engine.mjs';
 
@@ -27,6 +28,10 @@ const captured = await with_piece('', async (page, browser, loading) => {
     throw new Error(`${behind} animation frames ran while the page was hidden: it was not`);
   await page.bringToFront();
   await front.close();
+  // In front again, the picture goes on.
+  const picture = () => document.getElementById('screen').toDataURL();
+  const shown = await page.evaluate(picture);
+  await wait_on_page(page, `(${picture})() !== ${JSON.stringify(shown)}`, 10000, 'the picture to go on');
 
   return page.evaluate(() => {
     const run = window.zib_run;

@@ -13,8 +13,8 @@ void web_gfx_stop(void);
 int web_sound_start(int frames, short *(*mix)(void));
 void web_sound_stop(void);
 
-/* Called by the sound driver before each mix of frames at rate: runs the library's timer
- * callbacks that are due by the page's clock, with at least the length of one mix between two. */
-void _web_timer_poll_mix(int frames, int rate);
+/* Called by the page's interval timer and by the sound driver before each mix: runs the
+ * library's timer callbacks that are due by the time elapsed on the page's clock. */
+void _web_timer_poll(void);
 
 #endif

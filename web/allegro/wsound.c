@@ -4,18 +4,22 @@
 #include "aintweb.h"
 
 /* Frames mixed at each call of the page's audio callback: 23 ms at 44100 Hz, which a callback
- * on the page's main thread keeps up with. Audio streams size their halves to at least this. */
+ * on the page's main thread keeps up with. */
 #define MIX_FRAMES 1024
+/* After the page was busy, browsers call the audio callback several times back to back, with no
+ * time between for a stream's refill to fall due. Streams size each half to what the driver
+ * says it takes at once, so saying four mixes lets a stream ride out four back-to-back calls
+ * before it plays a half it could not refill (at the price of that much more latency). */
+#define MIXES_AHEAD 4
 
 static short mix_buffer[MIX_FRAMES * 2];
-static int mix_rate;
 
 /* Called by the page's audio callback: first the timer callbacks that are due (the music's
  * refill among them, which is how it keeps going while the page's timers are slowed), then one
  * block. */
 static short *web_sound_mix(void)
 {
-    _web_timer_poll_mix(MIX_FRAMES, mix_rate);
+    _web_timer_poll();
     _mix_some_samples((uintptr_t)mix_buffer, 0, TRUE);
     return mix_buffer;
 }
@@ -43,7 +47,6 @@ static int web_sound_init(int input, int voices)
                  get_config_text("The page has no running audio output"));
         return -1;
     }
-    mix_rate = rate;
     if (_mixer_init(MIX_FRAMES * 2, rate, TRUE, TRUE, &digi_web.voices) != 0) {
         web_sound_stop();
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Error initialising mixer"));
@@ -61,7 +64,7 @@ static void web_sound_exit(int input)
 
 static int web_sound_buffer_size(void)
 {
-    return MIX_FRAMES;
+    return MIX_FRAMES * MIXES_AHEAD;
 }
 
 DIGI_DRIVER digi_web = {DIGI_WEB,

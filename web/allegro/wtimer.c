@@ -13,7 +13,6 @@
 static int timer_running = FALSE;
 static double start_ms;
 static long long ticks_handed; /* timer units given to the library since start_ms */
-static long long ticks_at_mix; /* where the library's time stood at the last mix */
 
 static long long ticks_by_clock(void)
 {
@@ -33,36 +32,18 @@ static void hand_over(long long due)
     }
 }
 
-/* Called by the page's interval timer. */
-static void web_timer_poll(void)
+void _web_timer_poll(void)
 {
     if (timer_running)
         hand_over(ticks_by_clock());
 }
 
-/* After the page was busy, browsers call the audio callback several times back to back: with the
- * clock alone no refill would fall due between those mixes and a stream would play a stale half.
- * So each mix also counts as the time it lasts; the clock then hands nothing over until it has
- * caught up, and the library's time never runs behind the page's. */
-void _web_timer_poll_mix(int frames, int rate)
-{
-    long long due, by_mix;
-    if (!timer_running)
-        return;
-    due = ticks_by_clock();
-    by_mix = ticks_at_mix + (long long)frames * TIMERS_PER_SECOND / rate;
-    if (due < by_mix)
-        due = by_mix;
-    ticks_at_mix = due;
-    hand_over(due);
-}
-
 static int web_timer_init(void)
 {
     start_ms = emscripten_get_now();
-    ticks_handed = ticks_at_mix = 0;
+    ticks_handed = 0;
     timer_running = TRUE;
-    web_timer_start(web_timer_poll);
+    web_timer_start(_web_timer_poll);
     return 0;
 }
 
