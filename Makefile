@@ -85,5 +85,12 @@ web: configure
 		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_WEB_DIR=$(abspath $(BUILD))/web > /dev/null
 	@cmake --build $(BUILD)/web-cmake -j $(JOBS)
 
+# The page folder served as a plain static host would, on 127.0.0.1 only, until Ctrl+C.
+SERVE_PORT ?= 8000
+.PHONY: serve
+serve: web
+	@./tools/install_deps.sh serve
+	@cd $(BUILD)/web && python3 -u -m http.server --bind 127.0.0.1 $(SERVE_PORT)
+
 clean:
 	rm -rf $(BUILD)

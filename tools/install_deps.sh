@@ -14,8 +14,10 @@ video:   @run libavformat-dev libavcodec-dev libavutil-dev
 package: @run @preview dpkg-dev file
 windows: @run g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 windows: googletest zip patch
-web:     emscripten chromium
-test:    @run @preview @bench @video @package @windows @web
+web:     @run emscripten
+serve:   @web python3
+test:    @run @preview @bench @video @package @windows @web @serve
+test:    chromium firefox-esr
 test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils
 test:    lintian desktop-file-utils man-db wine wine64 unzip
 test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils
