@@ -6,6 +6,23 @@
 #ifndef ALLEGRO_WINDOWS
 #include "app/monitor.h"
 
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <xalleg.h>
+
+// The library centres its full-screen window on the mode that VidMode reports; on a screen of
+// several monitors that is one monitor's mode, and the window, as wide as the whole screen, ends
+// up half a monitor to the left. Put back at the screen's corner, it covers the whole screen.
+static void cover_whole_screen()
+{
+    if (gfx_driver->id != GFX_XWINDOWS_FULLSCREEN)
+        return;
+    XMoveWindow(_xwin.display, _xwin.window, 0, 0);
+    XSync(_xwin.display, False);
+}
+#else
+static void cover_whole_screen() {}
+#endif
+
 // The whole desktop at its own depth, the picture on the primary monitor; the library converts
 // nothing per frame when the screen has the display's own pixel format.
 static bool set_desktop_screen(picture_place &place, std::string &reason)
@@ -31,6 +48,7 @@ static bool set_desktop_screen(picture_place &place, std::string &reason)
                  std::to_string(depth) + " bits: " + allegro_error;
         return false;
     }
+    cover_whole_screen();
     return true;
 }
 #endif
