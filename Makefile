@@ -50,6 +50,7 @@ test: build windows web
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zib_bench
 	$(BUILD)/zib_bench
+	$(BUILD)/zib_present_bench
 
 preview: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target preview

@@ -1,7 +1,7 @@
 // Keeps ALSA's library messages off standard error and remembers the first and last of them.
 #include "app/sound_messages.h"
 
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 
 void quieten_sound_library() {}
 
