@@ -13,6 +13,10 @@ dpkg-dev lintian desktop-file-utils man-db file
 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
 wine wine64 zip unzip patch
 "
+# Building the piece: it asks the X server where the primary monitor is (RandR, Xinerama).
+packages="$packages libx11-dev libxrandr-dev libxinerama-dev"
+# The tests on an Xorg server with two monitors and modes to switch, set with xrandr, xvidtune.
+packages="$packages xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils"
 
 missing=""
 for p in $packages; do
