@@ -20,10 +20,12 @@ static monitor_area clip_to_screen(const monitor_area &monitor, int screen_width
 bool choose_monitor(const monitor_report &report, monitor_area &area)
 {
     std::vector<monitor_area> candidates;
-    if (report.randr_primary >= 0 && report.randr_primary < static_cast<int>(report.randr.size()))
-        candidates.push_back(report.randr[report.randr_primary]);
+    for (const randr_monitor &monitor : report.randr)
+        if (monitor.primary)
+            candidates.push_back(monitor.area);
     candidates.insert(candidates.end(), report.xinerama.begin(), report.xinerama.end());
-    candidates.insert(candidates.end(), report.randr.begin(), report.randr.end());
+    for (const randr_monitor &monitor : report.randr)
+        candidates.push_back(monitor.area);
     for (const monitor_area &candidate : candidates) {
         const monitor_area shown =
             clip_to_screen(candidate, report.screen_width, report.screen_height);
@@ -45,12 +47,10 @@ static void read_randr_monitors(Display *display, monitor_report &report)
         return;
     int count = 0;
     XRRMonitorInfo *monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
-    for (int i = 0; i < count; i++) {
-        if (monitors[i].primary)
-            report.randr_primary = i;
+    for (int i = 0; i < count; i++)
         report.randr.push_back(
-            {monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height});
-    }
+            {{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height},
+             monitors[i].primary != 0});
     if (monitors)
         XRRFreeMonitors(monitors);
 }
@@ -79,7 +79,6 @@ bool find_primary_monitor(monitor_area &area)
     monitor_report report{DisplayWidth(display, DefaultScreen(display)),
                           DisplayHeight(display, DefaultScreen(display)),
                           {},
-                          -1,
                           {}};
     read_randr_monitors(display, report);
     read_xinerama_screens(display, report);

@@ -13,17 +13,23 @@ struct monitor_area {
 // False when the display reports no monitors; the whole screen is then the one monitor.
 bool find_primary_monitor(monitor_area &area);
 
-// What an X server says about its monitors: the screen's size, RandR's monitors (with the
-// index of the primary one, or -1) and the Xinerama screens, each list in the server's order
-// and empty where the server lacks the extension.
+// One of RandR's monitors, as the server lists it.
+struct randr_monitor {
+    monitor_area area;
+    bool primary;
+};
+
+// What an X server says about its monitors: the screen's size, RandR's monitors and the
+// Xinerama screens, each list in the server's order and empty where the server lacks the
+// extension.
 struct monitor_report {
     int screen_width, screen_height;
-    std::vector<monitor_area> randr;
-    int randr_primary;
+    std::vector<randr_monitor> randr;
     std::vector<monitor_area> xinerama;
 };
 
-// Called by find_primary_monitor, and by tests with reports of their own: the primary RandR
-// monitor, else the first Xinerama screen, else the first RandR monitor, taking only monitors
-// that show some of the screen and clipping the one taken to it. False when none is left.
+// Called by find_primary_monitor, and by tests with reports of their own: the first RandR
+// monitor marked primary, else the first Xinerama screen, else the first RandR monitor, taking
+// only monitors that show some of the screen and clipping the one taken to it. False when none
+// is left.
 bool choose_monitor(const monitor_report &report, monitor_area &area);
