@@ -14,17 +14,19 @@ expect_picture() {
     for _ in 1 2 3 4 5; do
         screenshot "$run/screen.xwd"
         placed=$("$PLACED" "$run/screen.xwd" "$2" "$3" "$4")
-        case "$placed" in *"blocks yes"*"outside black") break ;; esac
+        picture_ok "$placed" && break
         sleep 0.3
     done
     echo "$1: $placed"
-    case "$placed" in
+    picture_ok "$placed" || fail "$1: not the canvas enlarged $2 times at $3,$4 on black: $placed"
+}
+
+# True when the verdict of placed ($1) is square blocks, over a fifth of them lit, black around.
+picture_ok() {
+    case "$1" in
     *"blocks yes lit "*" outside black") ;;
-    *) fail "$1: not the canvas enlarged $2 times at $3,$4 on black: $placed" ;;
+    *) return 1 ;;
     esac
-    lit=${placed##* lit }
-    lit=${lit%% *}
-    if [ "$(awk "BEGIN { print ($lit > 0.2) }")" != 1 ]; then
-        fail "$1: the picture is almost black: $placed"
-    fi
+    lit=${1##* lit }
+    [ "$(awk "BEGIN { print (${lit%% *} > 0.2) }")" = 1 ]
 }
