@@ -26,6 +26,7 @@ test: build windows
 
 bench: build
 	$(BUILD)/zib_bench
+	$(BUILD)/zib_present_bench
 
 preview: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target preview

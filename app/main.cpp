@@ -2,6 +2,7 @@
 #include "app/failure_reason.h"
 #include "app/frame_clock.h"
 #include "app/present.h"
+#include "app/screen.h"
 #include "app/stop_request.h"
 #include "datafile/datafile_check.h"
 #include "music/mod.h"
@@ -33,15 +34,10 @@ int main()
         return fail("Egad! No timer worky!", library_reason("the timer could not start"));
     if (install_keyboard() != 0)
         return fail("Egad! No keyboard worky!", library_reason("the keyboard could not start"));
-    set_color_depth(16);
-    // Many desktops cannot switch modes; a window of the same size shows the same picture.
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0) {
-        const std::string full_screen_error = allegro_error;
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
-            return fail("Egad! No screen worky!",
-                        "no 640x480 screen at 16 bits: full screen: " + full_screen_error +
-                            "; window: " + allegro_error);
-    }
+    picture_place place;
+    std::string screen_reason;
+    if (!set_screen(place, screen_reason))
+        return fail("Egad! No screen worky!", screen_reason);
     if (!start_frame_clock())
         return fail("Egad! No frame clock!", "the 60 Hz frame timer could not start");
 
@@ -75,8 +71,9 @@ int main()
     int pose_counter;
     reset_pose(pose, pose_counter);
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
-    if (!canvas)
-        return fail("Egad! No canvas worky!", "no memory for the 320x240 canvas");
+    presenter presenting{};
+    if (!canvas || !start_presenting(presenting, screen, place))
+        return fail("Egad! No canvas worky!", "no memory for the 320x240 canvas or its enlarging");
     int tile_field[TILE_FIELD_CELLS];
     fill_tile_field(tile_field);
 
@@ -89,10 +86,11 @@ int main()
         clear_bitmap(canvas);
         draw_tile_field(canvas, tile_field, scene_data);
         draw_dancers(canvas, scene_data, pose);
-        present_canvas(canvas, screen);
+        present_canvas(canvas, screen, presenting);
     }
 
     // Shut down: the canvas here; the tune, sound, screen, keyboard and timer at exit.
+    stop_presenting(presenting);
     destroy_bitmap(canvas);
     return stop_status();
 }

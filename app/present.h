@@ -1,11 +1,41 @@
-// The presentation step: the 320x240 canvas doubled onto the 640x480 screen.
+// The presentation step: the 320x240 canvas enlarged by a whole factor onto the screen, centred
+// on black.
 #pragma once
 
 #include <allegro.h>
 
+// SCREEN_WIDTH x SCREEN_HEIGHT is the mode of the fallback path and of the Windows build, where
+// the canvas is doubled.
 enum { CANVAS_WIDTH = 320, CANVAS_HEIGHT = 240, SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
 
+// Where the picture goes: the canvas enlarged `scale` times, its top-left corner at x, y.
+struct picture_place {
+    int x, y, scale;
+};
+
+// Called by start-up (and by tests and benchmarks): the largest whole scale at which the canvas
+// fits into the width x height area whose top-left corner is at x, y, centred in it (rounded
+// down); scale 0 when even the canvas itself does not fit.
+picture_place place_picture(int x, int y, int width, int height);
+
+// What presenting keeps between frames: the place, and two scratch bitmaps at the target's
+// depth (one canvas row converted, and that row widened and repeated `scale` times).
+struct presenter {
+    picture_place place;
+    BITMAP *row, *strip;
+};
+
+// Called by start-up once the screen is set, on the main thread: makes the scratch bitmaps for
+// the target's depth and clears the whole target to black, which stays black around the
+// picture. False when memory is short.
+bool start_presenting(presenter &presenting, BITMAP *target, picture_place place);
+
 // Called by the main loop once per pass, on the main thread, with the library's screen as the
-// target (benchmarks and the preview pass a memory bitmap): one stretching blit of the whole
-// canvas onto the whole target, with no retrace wait, page flip or acquire.
-void present_canvas(BITMAP *canvas, BITMAP *target);
+// target (tests, benchmarks and the preview pass memory bitmaps): the 16-bit canvas enlarged by
+// repeating pixels, each pixel converted as the library's blit converts it to the target's
+// depth, so that every enlarged pixel equals stretch_blit's at 16 bits. Touches nothing of the
+// target outside the picture. C linkage, so that the timed build can wrap it at link time.
+extern "C" void present_canvas(BITMAP *canvas, BITMAP *target, const presenter &presenting);
+
+// Called at shut-down: frees the scratch bitmaps.
+void stop_presenting(presenter &presenting);

@@ -11,6 +11,7 @@ struct scene_bench_state {
     DATAFILE *scene_data = nullptr;
     BITMAP *canvas = nullptr;
     BITMAP *target = nullptr;
+    presenter presenting{};
 };
 
 // Starts Allegro headless at 16 bits and loads the fixture once for every figure; memory bitmaps
@@ -25,6 +26,8 @@ static const scene_bench_state &bench_scene()
         loaded.scene_data = load_datafile(ZIB_BUILD_DIR "/fixtures/complete.dat");
         loaded.canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
         loaded.target = create_bitmap(SCREEN_WIDTH, SCREEN_HEIGHT);
+        if (loaded.target && !start_presenting(loaded.presenting, loaded.target, {0, 0, 2}))
+            loaded.target = nullptr;
         return loaded;
     }();
     return state;
@@ -50,7 +53,7 @@ static void bench_frames(benchmark::State &state, bool present)
     for (auto _ : state) {
         draw_scene_pass(scene.canvas, run, scene.scene_data);
         if (present)
-            present_canvas(scene.canvas, scene.target);
+            present_canvas(scene.canvas, scene.target, scene.presenting);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -74,7 +77,7 @@ static void BM_present_canvas(benchmark::State &state)
         return;
     const scene_bench_state &scene = bench_scene();
     for (auto _ : state) {
-        present_canvas(scene.canvas, scene.target);
+        present_canvas(scene.canvas, scene.target, scene.presenting);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());

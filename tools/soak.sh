@@ -48,7 +48,8 @@ parecord -d capture.monitor --file-format=wav "$work/sound.wav" &
 record_pid=$!
 
 cd "$work/cwd" || exit 1
-$pin env ZIB_PRESENT_LOG="$work/presents" LD_PRELOAD="$build/zib_present_counter.so" "$build/zib" \
+# The timed build notes every present; the same program otherwise.
+$pin env ZIB_PRESENT_TIMES="$work/times" "$build/tools/pacing/zib_timed" \
     >"$work/stdout" 2>"$work/stderr" &
 zib_pid=$!
 
@@ -94,8 +95,10 @@ for spinner in $spinners; do
     wait "$spinner" 2>/dev/null
 done
 
-# The first and last seconds are partial; each minute is the mean of its whole seconds.
-rates=$(awk 'NR > 1 { print }' "$work/presents" | awk '
+# Presents per second of the clock; the first and last seconds are partial and left out, and each
+# minute is the mean of its whole seconds.
+rates=$(awk '{ second = int($1 / 1000000); if (second != current) { if (n) print current, n; current = second; n = 0 } n++ }' \
+    "$work/times" 2>/dev/null | awk 'NR > 1 { print }' | awk '
     { minute = int((NR - 1) / 60); sum[minute] += $2; n[minute]++;
       if (!(minute in low) || $2 < low[minute]) low[minute] = $2 }
     END { for (m = 0; m in n; m++)

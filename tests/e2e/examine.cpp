@@ -5,10 +5,19 @@
 //                      sound has begun, a repeat a block of sound that comes again unchanged a
 //                      whole number of 1024 frames later (what a looping stream plays when it is
 //                      not refilled in time), P the largest sample (up to 32768)
-//   examine xwd FILE   prints "size WxH doubled yes|no lit F" for a screenshot: its size, and
-//                      whether the piece's 640x480, centred on the screen, is a canvas doubled
-//                      in both directions, F being the share of non-black pixels there
-#include "xwd.h"
+//   examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y
+//                      prints "pass N", "tear N/N+1" or "no match (...)", then ", outside black"
+//                      or ", outside N pixels lit", for an xwd screenshot that should show a pass
+//                      of the piece (at most MAX_PASSES in) enlarged K times at X,Y on black;
+//                      exit 0 on a match with black around it
+#include "app/present.h"
+#include "scene/assets.h"
+#include "scene/scene_pass.h"
+#include "tests/e2e/xwd.h"
+
+#include <allegro.h>
+#include <cerrno>
+#include <string>
 
 #include <algorithm>
 #include <cstdint>
@@ -148,44 +157,137 @@ static int examine_gaps(const std::vector<unsigned char> &bytes)
     return 0;
 }
 
-static int examine_xwd(const std::vector<unsigned char> &bytes)
+// One colour channel of a screen pixel as the screen stores it, and as many bits wide.
+struct channel {
+    std::uint32_t mask = 0;
+    int shift = 0, bits = 0;
+};
+
+static channel make_channel(std::uint32_t mask)
+{
+    channel c;
+    c.mask = mask;
+    while (mask && !(mask >> c.shift & 1))
+        c.shift++;
+    for (std::uint32_t rest = mask >> c.shift; rest & 1; rest >>= 1)
+        c.bits++;
+    return c;
+}
+
+// A colour reduced to the screen's own bits per channel, packed for comparing.
+static std::uint32_t pack(int r, int g, int b)
+{
+    return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+           static_cast<std::uint32_t>(b);
+}
+
+// Where a drawn pass first and last differs from the screenshot's picture, in raster order over
+// the picture; first is -1 when they are equal.
+struct difference {
+    long first = -1, last = -1;
+};
+
+// The pass of the piece that a screenshot shows, drawn headless from a fresh start exactly as the
+// main loop draws it, each canvas pixel expected as a scale x scale block at left, top in the
+// colour the library's 16-bit blit gives it (compared at the screen's own bits per channel), and
+// everything outside the picture black. A screenshot may be taken while a present is under way,
+// so a tear between two consecutive passes (the pixels before some point from one, the rest from
+// the other) also counts.
+static int examine_frame(const char *data_path, const std::vector<unsigned char> &bytes,
+                         int max_passes, long scale, long left, long top)
 {
     xwd_image image;
     if (const char *problem = read_xwd(bytes, image))
-        return std::puts(problem), 1;
-    const std::uint32_t width = image.width, height = image.height;
-    auto pixel = [&](std::uint32_t x, std::uint32_t y) { return xwd_pixel(image, x, y); };
-    const std::uint32_t piece_width = 640, piece_height = 480;
-    if (width < piece_width || height < piece_height)
-        return std::puts("screenshot smaller than the piece"), 1;
-    // A full screen larger than the mode shows the picture in its middle.
-    const std::uint32_t left = (width - piece_width) / 2, top = (height - piece_height) / 2;
-    bool doubled = true;
-    long lit = 0;
-    for (std::uint32_t y = top; y < top + piece_height; y += 2) {
-        for (std::uint32_t x = left; x < left + piece_width; x += 2) {
-            std::uint32_t p = pixel(x, y);
-            if (pixel(x + 1, y) != p || pixel(x, y + 1) != p || pixel(x + 1, y + 1) != p)
-                doubled = false;
-            if (p != 0)
-                lit += 4;
+        return std::puts(problem), 2;
+    const long width = 320 * scale, height = 240 * scale;
+    if (scale < 1 || left < 0 || top < 0 || left + width > static_cast<long>(image.width) ||
+        top + height > static_cast<long>(image.height))
+        return std::puts("the picture would not fit on the screenshot"), 2;
+
+    const channel red = make_channel(image.red_mask), green = make_channel(image.green_mask),
+                  blue = make_channel(image.blue_mask);
+    std::vector<std::uint32_t> screen(static_cast<std::size_t>(image.width) * image.height);
+    long lit_outside = 0;
+    for (std::uint32_t y = 0, at = 0; y < image.height; y++) {
+        for (std::uint32_t x = 0; x < image.width; x++, at++) {
+            const std::uint32_t p = xwd_pixel(image, x, y);
+            screen[at] = pack((p & red.mask) >> red.shift, (p & green.mask) >> green.shift,
+                              (p & blue.mask) >> blue.shift);
+            const bool inside = x >= left && x < left + width && y >= top && y < top + height;
+            if (!inside && screen[at] != 0)
+                lit_outside++;
         }
     }
-    std::printf("size %ux%u doubled %s lit %.3f\n", width, height, doubled ? "yes" : "no",
-                static_cast<double>(lit) / (piece_width * piece_height));
-    return 0;
+
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+        return std::puts("the library did not start"), 2;
+    set_color_depth(16);
+    scene_data_status status;
+    DATAFILE *scene_data = load_scene_data(data_path, status);
+    if (!scene_data)
+        return std::printf("%s: not a scene datafile of %d bitmaps\n", data_path, SCENE_OBJECTS), 2;
+    BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
+    std::vector<std::uint32_t> expected(65536);
+    for (int c = 0; c < 65536; c++)
+        expected[c] = pack(getr16(c) >> (8 - red.bits), getg16(c) >> (8 - green.bits),
+                           getb16(c) >> (8 - blue.bits));
+
+    // Picture pixel i in raster order: its place on the screen and the canvas pixel it shows.
+    const long pixels = width * height;
+    auto differs = [&](long i) {
+        const long x = i % width, y = i / width;
+        const int c = reinterpret_cast<std::uint16_t *>(canvas->line[y / scale])[x / scale];
+        return screen[static_cast<std::size_t>(top + y) * image.width + left + x] != expected[c];
+    };
+    scene_state scene;
+    start_scene(scene);
+    difference previous, closest;
+    int closest_pass = 0;
+    char match[160] = "";
+    for (int pass = 1; pass <= max_passes && !match[0]; pass++) {
+        draw_scene_pass(canvas, scene, scene_data);
+        difference now;
+        for (long i = 0; i < pixels && now.first < 0; i++)
+            if (differs(i))
+                now.first = i;
+        for (long i = pixels - 1; i >= 0 && now.first >= 0 && now.last < 0; i--)
+            if (differs(i))
+                now.last = i;
+        if (now.first < 0)
+            std::snprintf(match, sizeof match, "pass %d", pass);
+        // Torn either way: the earlier pass above the later, or the later above the earlier.
+        else if (pass > 1 && (previous.last < now.first || now.last < previous.first))
+            std::snprintf(match, sizeof match, "tear %d/%d", pass - 1, pass);
+        else if (closest_pass == 0 || now.first > closest.first) {
+            closest = now;
+            closest_pass = pass;
+        }
+        previous = now;
+    }
+    if (!match[0])
+        std::snprintf(match, sizeof match, "no match (closest pass %d, first differs at %ld,%ld)",
+                      closest_pass, left + closest.first % width, top + closest.first / width);
+    std::printf("%s, outside %s\n", match,
+                lit_outside ? (std::to_string(lit_outside) + " pixels lit").c_str() : "black");
+    return std::strncmp(match, "no match", 8) != 0 && lit_outside == 0 ? 0 : 1;
 }
+
+static const char usage[] =
+    "usage: examine wav|gaps FILE\n       examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y";
 
 int main(int argc, char **argv)
 {
     std::vector<unsigned char> bytes;
-    if (argc != 3 || !read_file(argv[2], bytes))
-        return std::puts("usage: examine wav|gaps|xwd FILE"), 2;
+    const bool frame = argc == 8 && std::strcmp(argv[1], "frame") == 0;
+    if ((argc != 3 && !frame) || !read_file(argv[frame ? 3 : 2], bytes))
+        return std::puts(usage), 2;
+    if (frame)
+        return examine_frame(argv[2], bytes, std::atoi(argv[4]), std::atol(argv[5]),
+                             std::atol(argv[6]), std::atol(argv[7]));
     if (std::strcmp(argv[1], "wav") == 0)
         return examine_wav(bytes);
     if (std::strcmp(argv[1], "gaps") == 0)
         return examine_gaps(bytes);
-    if (std::strcmp(argv[1], "xwd") == 0)
-        return examine_xwd(bytes);
-    return std::puts("usage: examine wav|gaps|xwd FILE"), 2;
+    return std::puts(usage), 2;
 }
+END_OF_MAIN()

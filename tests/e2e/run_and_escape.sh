@@ -1,7 +1,8 @@
 #!/bin/sh
-# The piece runs with its tune playing, shows the canvas doubled, and Esc ends it. On the usual
-# server it fills the 640x480 screen; where EXPECT_ROOT names a larger screen (one that cannot
-# switch to 640x480) it covers the screen and shows its 640x480 in the middle.
+# The piece runs with its tune playing and shows on the screen exactly what the headless renderer
+# draws from the same data, enlarged and centred on black as EXPECT_PLACE says ("K X Y": the
+# scale and the picture's top-left corner; "2 0 0", the 640x480 screen, unless set), also after
+# another window has covered part of it and gone; Esc held ends it with status 0.
 . "$(dirname "$0")/lib.sh"
 
 fresh_run
@@ -10,24 +11,29 @@ if ! wait_for_window; then
     fail "no window appeared; stdout: $(cat "$run/stdout")"
     finish
 fi
-sleep 2
+sleep 1
+# A window over a corner of the black and of the picture; the piece redraws both once it goes.
+xlogo -geometry 400x300+0+0 &
+cover_pid=$!
+sleep 0.5
+kill "$cover_pid"
+wait "$cover_pid" 2>/dev/null
+sleep 1
 
-# A screenshot can land while a present is half done; a few tries find a whole one.
+# Two seconds in is about pass 120; the search goes well past it. A screenshot lands while a
+# present is half done now and then, so a few tries find one that is whole or torn once.
 for _ in 1 2 3 4 5; do
     xwd -root -silent >"$run/screen.xwd"
-    screen=$("$EXAMINE" xwd "$run/screen.xwd")
-    echo "screen: $screen"
-    case "$screen" in *"doubled yes"*) break ;; esac
+    if screen=$("$EXAMINE" frame "$ZIB_DATA" "$run/screen.xwd" 1800 ${EXPECT_PLACE:-2 0 0}); then
+        break
+    fi
     sleep 0.3
 done
+echo "screen: $screen"
 case "$screen" in
-"size ${EXPECT_ROOT:-640x480} doubled yes lit "*) ;;
-*) fail "the screen does not show the doubled canvas: $screen" ;;
+"pass "*", outside black" | "tear "*", outside black") ;;
+*) fail "the screen is not a pass of the piece enlarged at ${EXPECT_PLACE:-2 0 0} on black: $screen" ;;
 esac
-lit=${screen##* lit }
-if [ "$(awk "BEGIN { print ($lit > 0.2) }")" != 1 ]; then
-    fail "the screen is almost black: $screen"
-fi
 
 hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"

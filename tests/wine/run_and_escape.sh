@@ -19,14 +19,14 @@ sleep 3
 # find one that is whole or torn once.
 for _ in 1 2 3; do
     xwd -root -silent >"$run/screen.xwd"
-    if screen=$("$FRAME_MATCH" "$ZIB_DATA" "$run/screen.xwd" 1800); then
+    if screen=$("$EXAMINE" frame "$ZIB_DATA" "$run/screen.xwd" 1800 2 0 0); then
         break
     fi
     sleep 0.3
 done
 echo "screen: $screen"
 case "$screen" in
-"pass "* | "tear "*) ;;
+"pass "*", outside black" | "tear "*", outside black") ;;
 *) fail "the screen is no pass the Linux renderer draws: $screen" ;;
 esac
 

@@ -38,7 +38,13 @@ int main(int argc, char **argv)
     start_scene(scene);
     for (int pass = 0; pass < PREVIEW_PASSES; pass++)
         draw_scene_pass(canvas, scene, scene_data);
-    present_canvas(canvas, target);
+    presenter presenting{};
+    if (!target || !start_presenting(presenting, target, {0, 0, 2})) {
+        std::fprintf(stderr, "preview: no memory for the picture\n");
+        return 1;
+    }
+    present_canvas(canvas, target, presenting);
+    stop_presenting(presenting);
 
     bool saved = save_preview_png(argv[2], target);
     destroy_bitmap(target);
