@@ -6,17 +6,38 @@ MAKEFLAGS += --no-print-directory
 
 .PHONY: deps configure build run test bench preview package video windows clean
 
+# Each command names its set of packages in tools/install_deps.sh and what the build folder is
+# configured with; deps and configure run once in a make, with the values of the command that
+# asked for them first (so `make test` configures for the tests before it builds Windows). Every
+# command sets every option, so the commands can follow one another in one build folder.
+DEPS_SET = test
+BUILD_OPTIONS = -DBUILD_TESTING=ON -DZIB_BUILD_BENCHMARKS=ON
+PIECE_ONLY = -DBUILD_TESTING=OFF -DZIB_BUILD_BENCHMARKS=OFF
+
+run: DEPS_SET = run
+run: BUILD_OPTIONS = $(PIECE_ONLY)
+bench: DEPS_SET = bench
+bench: BUILD_OPTIONS = -DBUILD_TESTING=OFF -DZIB_BUILD_BENCHMARKS=ON
+preview: DEPS_SET = preview
+preview: BUILD_OPTIONS = $(PIECE_ONLY)
+package: DEPS_SET = package
+package: BUILD_OPTIONS = $(PIECE_ONLY)
+video: DEPS_SET = video
+video: BUILD_OPTIONS = $(PIECE_ONLY)
+windows: DEPS_SET = windows
+windows: BUILD_OPTIONS = $(PIECE_ONLY)
+
 deps:
-	@./tools/install_deps.sh
+	@./tools/install_deps.sh $(DEPS_SET)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(BUILD_OPTIONS) \
 		-DZIB_WINDOWS_BUILD=$(abspath $(BUILD))/windows-cmake > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Only the piece and its two files, not the tests, tools or benchmarks.
+# Only the piece and its two files, not the tools.
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target zib_piece
 	cd $(BUILD) && ./zib
@@ -24,7 +45,8 @@ run: configure
 test: build windows
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zib_bench
 	$(BUILD)/zib_bench
 	$(BUILD)/zib_present_bench
 
@@ -32,7 +54,8 @@ preview: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target preview
 
 # The Debian package; an older version's package is removed first, so exactly one is left.
-package: build
+package: configure
+	@cmake --build $(BUILD) -j $(JOBS)
 	rm -f $(BUILD)/zib_*_amd64.deb
 	cd $(BUILD) && cpack
 

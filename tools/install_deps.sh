@@ -1,25 +1,48 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing the piece need; does nothing when all are present.
+# Installs the Debian packages of the named sets that are missing; does nothing when all are there.
+#   tools/install_deps.sh SET...   (no set: test, which is everything)
 set -eu
 
-packages="
-build-essential cmake pkg-config make
-liballegro4-dev libopenmpt-dev
-libgtest-dev libbenchmark-dev clang-format libloadpng4-dev libpng-dev
-libavformat-dev libavcodec-dev libavutil-dev ffmpeg
-xvfb xdotool x11-apps
-pulseaudio pulseaudio-utils libasound2-plugins
-dpkg-dev lintian desktop-file-utils man-db file
-g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest
-wine wine64 zip unzip patch
-"
-# Building the piece: it asks the X server where the primary monitor is (RandR, Xinerama).
-packages="$packages libx11-dev libxrandr-dev libxinerama-dev"
-# The tests on an Xorg server with two monitors and modes to switch, set with xrandr, xvidtune.
-packages="$packages xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils"
+# Each line adds packages to a set; @name takes in another set. A package goes on the line of
+# the first command that needs it.
+sets='
+run:     build-essential cmake pkg-config make liballegro4-dev libopenmpt-dev libasound2-plugins
+run:     libx11-dev libxrandr-dev libxinerama-dev
+preview: @run libloadpng4-dev libpng-dev
+bench:   @run libbenchmark-dev
+video:   @run libavformat-dev libavcodec-dev libavutil-dev
+package: @run @preview dpkg-dev file
+windows: @run g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+windows: googletest zip patch
+web:     emscripten chromium
+test:    @run @preview @bench @video @package @windows @web
+test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils
+test:    lintian desktop-file-utils man-db wine wine64 unzip
+test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils
+'
+
+packages_of() { # set -> its packages, one a line, with those of the sets it takes in
+    found=""
+    for word in $(printf '%s\n' "$sets" | sed -n "s/^$1: *//p"); do
+        found=1
+        case $word in
+            @*) packages_of "${word#@}" ;;
+            *) echo "$word" ;;
+        esac
+    done
+    if [ -z "$found" ]; then
+        echo "install_deps: no set named $1; the sets are:" \
+            $(printf '%s\n' "$sets" | sed -n 's/^\([a-z]*\):.*/\1/p' | uniq) >&2
+        exit 2
+    fi
+}
+
+[ $# -gt 0 ] || set -- test
+wanted=$(for set in "$@"; do packages_of "$set"; done) || exit 2
+wanted=$(echo "$wanted" | sort -u)
 
 missing=""
-for p in $packages; do
+for p in $wanted; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $p"
     fi
