@@ -1,4 +1,5 @@
-// On Windows the piece keeps its 640x480 mode, which fills whichever monitor shows it.
+// Where there is no X server to ask (Windows keeps its mode, the browser has its one canvas),
+// no monitors are reported.
 #include "app/monitor.h"
 
 bool find_primary_monitor(monitor_area &)
