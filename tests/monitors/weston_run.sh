@@ -4,26 +4,20 @@
 # screenshot shows only what clients draw. weston picks the lowest free X display itself and
 # says which in its log. The command finds DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR set; the
 # screenshot protocol is open to it (--debug).
-# Neither weston nor Xwayland draws with GL (pixman, shared memory, no GLX): Mesa's software
-# renderer pins a thread to each processor in turn as it starts, which on some virtual machines
-# hangs in the kernel for good, beyond the reach of any signal.
+# weston draws with GL (Mesa's software renderer): with its CPU renderer (pixman) it does not
+# show the piece's window at all. Mesa sets its thread onto each processor in turn as it starts,
+# which on some virtual machines stalls in the kernel for minutes, beyond the reach of signals;
+# the wait for weston's X display is a guard against that.
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zib-weston.XXXXXX")
 mkdir -m 700 "$dir/runtime"
-cat >"$dir/xwayland.sh" <<'EOT'
-#!/bin/sh
-exec Xwayland -shm -extension GLX "$@"
-EOT
-chmod +x "$dir/xwayland.sh"
-cat >"$dir/weston.ini" <<EOT
+cat >"$dir/weston.ini" <<'EOT'
 [shell]
 panel-position=none
 background-color=0xff000000
-[xwayland]
-path=$dir/xwayland.sh
 EOT
 export XDG_RUNTIME_DIR="$dir/runtime" WAYLAND_DISPLAY=zib
-weston --backend=headless-backend.so --use-pixman --xwayland --debug --width=1920 --height=1080 \
+weston --backend=headless-backend.so --use-gl --xwayland --debug --width=1920 --height=1080 \
     --socket="$WAYLAND_DISPLAY" --config="$dir/weston.ini" --log="$dir/weston.log" \
     >/dev/null 2>&1 &
 weston_pid=$!
@@ -33,7 +27,7 @@ stop_weston() {
     rm -rf "$dir"
 }
 display=""
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     display=$(sed -n 's/.*xserver listening on display :\([0-9]*\).*/\1/p' "$dir/weston.log" 2>/dev/null)
     [ -n "$display" ] && break
     kill -0 "$weston_pid" 2>/dev/null || break

@@ -1,7 +1,7 @@
 #!/bin/sh
-# Under weston with Xwayland (1920x1080) the picture is the canvas enlarged four times, centred,
-# with square tiles, and the compositor keeps showing new frames. Screenshots are of what weston
-# shows, after any scaling of its own, not of the X screen.
+# Under weston with Xwayland (1920x1080) the picture is a pass of the piece enlarged four times,
+# centred on black, with square tiles, from the start and with new frames coming. The
+# screenshots are of what weston shows, after any scaling of its own, not of the X screen.
 . "$(dirname "$0")/lib.sh"
 
 screenshot() {

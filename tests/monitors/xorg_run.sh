@@ -10,8 +10,8 @@ mkdir "$dir/conf.d"
 # A folder of configuration snippets of its own keeps out the machine's (/etc/X11/xorg.conf.d);
 # an empty one would count as missing.
 echo "# Nothing beyond xorg.conf." >"$dir/conf.d/empty.conf"
-# No GLX: its software renderer pins a thread to each processor in turn at start-up, which on
-# some virtual machines hangs in the kernel for good.
+# No GLX: its software renderer (Mesa) sets its thread onto each processor in turn as it starts,
+# which on some virtual machines stalls in the kernel for minutes.
 cat >"$dir/xorg.conf" <<'EOT'
 Section "Extensions"
     Option "GLX" "Disable"
