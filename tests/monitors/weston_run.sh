@@ -26,6 +26,8 @@ stop_weston() {
     wait "$weston_pid" 2>/dev/null
     rm -rf "$dir"
 }
+# Stopped from outside (a time-out), weston and the folder go too.
+trap 'stop_weston; exit 1' INT TERM
 display=""
 for _ in $(seq 600); do
     display=$(sed -n 's/.*xserver listening on display :\([0-9]*\).*/\1/p' "$dir/weston.log" 2>/dev/null)

@@ -53,18 +53,22 @@ mkfifo "$dir/display"
 "$xorg" -config "$dir/xorg.conf" -configdir "$dir/conf.d" -logfile "$dir/xorg.log" \
     -displayfd 3 -nolisten tcp -noreset 3>"$dir/display" >/dev/null 2>&1 &
 xorg_pid=$!
+stop_xorg() {
+    kill "$xorg_pid" 2>/dev/null
+    wait "$xorg_pid" 2>/dev/null
+    rm -rf "$dir"
+}
+# Stopped from outside (a time-out), the server and the folder go too.
+trap 'stop_xorg; exit 1' INT TERM
 read -r display <"$dir/display"
 if [ -z "$display" ]; then
     echo "xorg_run: Xorg did not start" >&2
     grep -E '\((EE|WW)\)' "$dir/xorg.log" >&2
-    wait "$xorg_pid" 2>/dev/null
-    rm -rf "$dir"
+    stop_xorg
     exit 1
 fi
 export DISPLAY=":$display"
 "$@"
 status=$?
-kill "$xorg_pid" 2>/dev/null
-wait "$xorg_pid" 2>/dev/null
-rm -rf "$dir"
+stop_xorg
 exit $status
