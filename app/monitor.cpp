@@ -43,7 +43,7 @@ static void read_randr_monitors(Display *display, monitor_report &report)
 {
     int event_base, error_base, major = 0, minor = 0;
     if (!XRRQueryExtension(display, &event_base, &error_base) ||
-        !XRRQueryVersion(display, &major, &minor) || (major == 1 && minor < 5))
+        !XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105)
         return;
     int count = 0;
     XRRMonitorInfo *monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);

@@ -1,5 +1,5 @@
-// Prints where the piece would put its picture on the display in DISPLAY: "WxH+X+Y" of the
-// primary monitor, or "none".
+// Prints the monitor of the display in DISPLAY that the piece puts its picture on: "WxH+X+Y",
+// or "none" when the display reports none.
 #include "app/monitor.h"
 
 #include <cstdio>
