@@ -1,5 +1,6 @@
-// Presents the canvas enlarged by repeating pixels: each canvas row converted once, widened, and
-// the widened row repeated down a strip that goes to the target in one blit.
+// Presents the canvas enlarged by repeating pixels: each canvas row converted and widened in one
+// go through a table of every 16-bit colour, and the widened row repeated down a strip that goes
+// to the target in one blit.
 #include "app/present.h"
 
 #include <algorithm>
@@ -17,23 +18,32 @@ bool start_presenting(presenter &presenting, BITMAP *target, picture_place place
 {
     const int depth = bitmap_color_depth(target);
     presenting.place = place;
-    presenting.row = create_bitmap_ex(depth, CANVAS_WIDTH, 1);
+    presenting.colours = create_bitmap_ex(depth, 256, 256);
     presenting.strip = create_bitmap_ex(depth, CANVAS_WIDTH * place.scale, place.scale);
-    if (!presenting.row || !presenting.strip) {
+    BITMAP *every_colour = create_bitmap_ex(16, 256, 256);
+    if (!presenting.colours || !presenting.strip || !every_colour) {
+        if (every_colour)
+            destroy_bitmap(every_colour);
         stop_presenting(presenting);
         return false;
     }
+    // Colour c at row c / 256, column c % 256, converted by the library's own blit.
+    for (int c = 0; c < 65536; c++)
+        reinterpret_cast<std::uint16_t *>(every_colour->line[c >> 8])[c & 255] =
+            static_cast<std::uint16_t>(c);
+    blit(every_colour, presenting.colours, 0, 0, 0, 0, 256, 256);
+    destroy_bitmap(every_colour);
     clear_bitmap(target);
     return true;
 }
 
 void stop_presenting(presenter &presenting)
 {
-    if (presenting.row)
-        destroy_bitmap(presenting.row);
+    if (presenting.colours)
+        destroy_bitmap(presenting.colours);
     if (presenting.strip)
         destroy_bitmap(presenting.strip);
-    presenting.row = presenting.strip = nullptr;
+    presenting.colours = presenting.strip = nullptr;
 }
 
 // A pixel of a 24-bit bitmap, copied as its three bytes.
@@ -41,40 +51,43 @@ struct pixel24 {
     unsigned char bytes[3];
 };
 
-template <typename pixel> static void widen_row(const void *from, void *to, int scale)
+// One canvas row, each pixel looked up in the table of colours and written scale times.
+template <typename pixel>
+static void widen_row(const void *from, BITMAP *colours, void *to, int scale)
 {
-    const pixel *in = static_cast<const pixel *>(from);
+    const std::uint16_t *in = static_cast<const std::uint16_t *>(from);
     pixel *out = static_cast<pixel *>(to);
-    for (int x = 0; x < CANVAS_WIDTH; x++)
+    for (int x = 0; x < CANVAS_WIDTH; x++) {
+        const pixel p = reinterpret_cast<const pixel *>(colours->line[in[x] >> 8])[in[x] & 255];
         for (int i = 0; i < scale; i++)
-            *out++ = in[x];
+            *out++ = p;
+    }
 }
 
 extern "C" void present_canvas(BITMAP *canvas, BITMAP *target, const presenter &presenting)
 {
     const picture_place &place = presenting.place;
-    BITMAP *row = presenting.row, *strip = presenting.strip;
+    BITMAP *colours = presenting.colours, *strip = presenting.strip;
     const int width = CANVAS_WIDTH * place.scale;
     const int depth = bitmap_color_depth(strip);
     const std::size_t strip_bytes = static_cast<std::size_t>(width) * ((depth + 7) / 8);
     // Held once for the whole picture: on Windows a lock of the surface, on X of the display.
     acquire_bitmap(target);
     for (int y = 0; y < CANVAS_HEIGHT; y++) {
-        // The library's own conversion from 16 bits; a plain copy when the depths match.
-        blit(canvas, row, 0, y, 0, 0, CANVAS_WIDTH, 1);
+        const void *from = canvas->line[y];
         switch (depth) {
         case 8:
-            widen_row<std::uint8_t>(row->line[0], strip->line[0], place.scale);
+            widen_row<std::uint8_t>(from, colours, strip->line[0], place.scale);
             break;
         case 15:
         case 16:
-            widen_row<std::uint16_t>(row->line[0], strip->line[0], place.scale);
+            widen_row<std::uint16_t>(from, colours, strip->line[0], place.scale);
             break;
         case 24:
-            widen_row<pixel24>(row->line[0], strip->line[0], place.scale);
+            widen_row<pixel24>(from, colours, strip->line[0], place.scale);
             break;
         default:
-            widen_row<std::uint32_t>(row->line[0], strip->line[0], place.scale);
+            widen_row<std::uint32_t>(from, colours, strip->line[0], place.scale);
             break;
         }
         for (int i = 1; i < place.scale; i++)

@@ -18,15 +18,16 @@ struct picture_place {
 // down); scale 0 when even the canvas itself does not fit.
 picture_place place_picture(int x, int y, int width, int height);
 
-// What presenting keeps between frames: the place, and two scratch bitmaps at the target's
-// depth (one canvas row converted, and that row widened and repeated `scale` times).
+// What presenting keeps between frames, at the target's depth: the place, every 16-bit colour
+// as the library's blit converts it (colour c at row c / 256, column c % 256), and a strip of
+// one canvas row widened and repeated `scale` times.
 struct presenter {
     picture_place place;
-    BITMAP *row, *strip;
+    BITMAP *colours, *strip;
 };
 
-// Called by start-up once the screen is set, on the main thread: makes the scratch bitmaps for
-// the target's depth and clears the whole target to black, which stays black around the
+// Called by start-up once the screen is set, on the main thread: makes the colours and the strip
+// for the target's depth and clears the whole target to black, which stays black around the
 // picture. False when memory is short.
 bool start_presenting(presenter &presenting, BITMAP *target, picture_place place);
 
@@ -37,5 +38,5 @@ bool start_presenting(presenter &presenting, BITMAP *target, picture_place place
 // target outside the picture. C linkage, so that the timed build can wrap it at link time.
 extern "C" void present_canvas(BITMAP *canvas, BITMAP *target, const presenter &presenting);
 
-// Called at shut-down: frees the scratch bitmaps.
+// Called at shut-down: frees the colours and the strip.
 void stop_presenting(presenter &presenting);

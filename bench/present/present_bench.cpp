@@ -3,7 +3,7 @@
 // the library's threads too) and the X server's (from /proc) over presents made back to back,
 // for the present of old (the library's stretch_blit onto a 16-bit screen, which the library
 // converts for the server) and the present now (repeated rows onto a screen at the desktop's own
-// depth).
+// depth). Each figure is the least of five runs.
 #include "app/present.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
@@ -95,7 +95,7 @@ static bool start_xvfb(const bench_case &size, int &display, pid_t &pid)
 }
 
 // In a child process of its own, on the display: the screen set, one pass of the scene drawn,
-// then presents back to back for about two seconds; writes the cost to the pipe.
+// then presents back to back for about a second; writes the cost to the pipe.
 static void measure_in_child(const bench_case &size, present_method method, pid_t server, int out)
 {
     frame_cost cost{};
@@ -134,7 +134,7 @@ static void measure_in_child(const bench_case &size, present_method method, pid_
     const double wall = seconds_of(CLOCK_MONOTONIC), piece = seconds_of(CLOCK_PROCESS_CPUTIME_ID),
                  server_before = process_seconds(server);
     int frames = 0;
-    while (frames < 300 || seconds_of(CLOCK_MONOTONIC) - wall < 2) {
+    while (frames < 120 || seconds_of(CLOCK_MONOTONIC) - wall < 1) {
         present();
         frames++;
     }
@@ -189,8 +189,14 @@ int main()
             const std::string screen_name =
                 std::to_string(size.width) + "x" + std::to_string(size.height);
             const int scale = place_picture(0, 0, size.width, size.height).scale;
-            frame_cost cost;
-            if (!measure(size, method, cost)) {
+            // The machine is shared: the least of five runs is the present's own cost.
+            frame_cost cost{}, run;
+            for (int i = 0; i < 5; i++)
+                if (measure(size, method, run) &&
+                    (cost.wall_ms == 0 ||
+                     run.piece_ms + run.server_ms < cost.piece_ms + cost.server_ms))
+                    cost = run;
+            if (cost.wall_ms == 0) {
                 std::printf("%-10s %-2d %-40s could not be measured\n", screen_name.c_str(), scale,
                             name);
                 continue;
