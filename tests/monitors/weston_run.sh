@@ -6,8 +6,8 @@
 # screenshot protocol is open to it (--debug).
 # weston draws with GL (Mesa's software renderer): with its CPU renderer (pixman) it does not
 # show the piece's window at all. Mesa sets its thread onto each processor in turn as it starts,
-# which on some virtual machines stalls in the kernel for minutes, beyond the reach of signals;
-# the wait for weston's X display is a guard against that.
+# which on virtual machines whose processors other programs keep busy stalls in the kernel for
+# minutes, beyond the reach of signals; the wait for weston's X display is a guard against that.
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zib-weston.XXXXXX")
 mkdir -m 700 "$dir/runtime"
