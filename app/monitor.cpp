@@ -1,7 +1,87 @@
-// The primary monitor's place on the X screen; until monitors are asked for, the whole screen.
+// The primary monitor's place on the X screen, asked of the server on a connection of its own.
 #include "app/monitor.h"
 
-bool find_primary_monitor(monitor_area &)
+#include <X11/Xlib.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
+#include <algorithm>
+
+// The part of a monitor that lies on the screen; empty (zero size) when none does.
+static monitor_area clip_to_screen(const monitor_area &monitor, int screen_width, int screen_height)
 {
+    const int left = std::max(monitor.x, 0), top = std::max(monitor.y, 0);
+    const int right = std::min(monitor.x + monitor.width, screen_width);
+    const int bottom = std::min(monitor.y + monitor.height, screen_height);
+    if (right <= left || bottom <= top)
+        return {0, 0, 0, 0};
+    return {left, top, right - left, bottom - top};
+}
+
+bool choose_monitor(const monitor_report &report, monitor_area &area)
+{
+    std::vector<monitor_area> candidates;
+    for (const randr_monitor &monitor : report.randr)
+        if (monitor.primary)
+            candidates.push_back(monitor.area);
+    candidates.insert(candidates.end(), report.xinerama.begin(), report.xinerama.end());
+    for (const randr_monitor &monitor : report.randr)
+        candidates.push_back(monitor.area);
+    for (const monitor_area &candidate : candidates) {
+        const monitor_area shown =
+            clip_to_screen(candidate, report.screen_width, report.screen_height);
+        if (shown.width > 0) {
+            area = shown;
+            return true;
+        }
+    }
     return false;
+}
+
+// RandR 1.5 names the monitors and the primary one in a single request; older servers and
+// those without RandR leave it to Xinerama.
+static void read_randr_monitors(Display *display, monitor_report &report)
+{
+    int event_base, error_base, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &event_base, &error_base) ||
+        !XRRQueryVersion(display, &major, &minor) || major * 100 + minor < 105)
+        return;
+    int count = 0;
+    XRRMonitorInfo *monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    for (int i = 0; i < count; i++)
+        report.randr.push_back(
+            {{monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height},
+             monitors[i].primary != 0});
+    if (monitors)
+        XRRFreeMonitors(monitors);
+}
+
+static void read_xinerama_screens(Display *display, monitor_report &report)
+{
+    int event_base, error_base;
+    if (!XineramaQueryExtension(display, &event_base, &error_base) || !XineramaIsActive(display))
+        return;
+    int count = 0;
+    XineramaScreenInfo *screens = XineramaQueryScreens(display, &count);
+    for (int i = 0; i < count; i++)
+        report.xinerama.push_back(
+            {screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height});
+    if (screens)
+        XFree(screens);
+}
+
+// A connection of its own, closed again before start-up sets the screen, leaves the library's
+// connection and its event handling as they were.
+bool find_primary_monitor(monitor_area &area)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    monitor_report report{DisplayWidth(display, DefaultScreen(display)),
+                          DisplayHeight(display, DefaultScreen(display)),
+                          {},
+                          {}};
+    read_randr_monitors(display, report);
+    read_xinerama_screens(display, report);
+    XCloseDisplay(display);
+    return choose_monitor(report, area);
 }

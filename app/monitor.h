@@ -1,6 +1,8 @@
 // Which part of the X screen the picture belongs on when one screen spans several monitors.
 #pragma once
 
+#include <vector>
+
 // A rectangle of the X screen, in screen pixels.
 struct monitor_area {
     int x, y, width, height;
@@ -10,3 +12,24 @@ struct monitor_area {
 // primary monitor on the X screen (RandR's primary output, else the first Xinerama screen).
 // False when the display reports no monitors; the whole screen is then the one monitor.
 bool find_primary_monitor(monitor_area &area);
+
+// One of RandR's monitors, as the server lists it.
+struct randr_monitor {
+    monitor_area area;
+    bool primary;
+};
+
+// What an X server says about its monitors: the screen's size, RandR's monitors and the
+// Xinerama screens, each list in the server's order and empty where the server lacks the
+// extension.
+struct monitor_report {
+    int screen_width, screen_height;
+    std::vector<randr_monitor> randr;
+    std::vector<monitor_area> xinerama;
+};
+
+// Called by find_primary_monitor, and by tests with reports of their own: the first RandR
+// monitor marked primary, else the first Xinerama screen, else the first RandR monitor, taking
+// only monitors that show some of the screen and clipping the one taken to it. False when none
+// is left.
+bool choose_monitor(const monitor_report &report, monitor_area &area);

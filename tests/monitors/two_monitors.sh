@@ -1,0 +1,36 @@
+#!/bin/sh
+# On one X screen of two monitors side by side the picture lies wholly on the primary monitor,
+# at the largest whole size that fits it and centred there, and nothing of it shows on the
+# other. Needs a server that starts with one 1920x1080 output, DUMMY0, and can turn on DUMMY1.
+. "$(dirname "$0")/lib.sh"
+
+xrandr --addmode DUMMY1 1920x1080 && xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0 ||
+    fail "no second monitor"
+
+# Sets up a layout with xrandr ($2), then checks the monitor found ($3) and the picture the
+# piece shows: enlarged $4 times at $5,$6.
+check_layout() {
+    sh -c "$2" >/dev/null || fail "$1: could not set up the layout"
+    found=$("$PRIMARY_MONITOR")
+    [ "$found" = "$3" ] || fail "$1: the primary monitor is $found, expected $3"
+    fresh_run
+    start_zib
+    if ! wait_for_window; then
+        fail "$1: no window appeared; stdout: $(cat "$run/stdout")"
+        return
+    fi
+    sleep 2
+    expect_picture "$1" "$4" "$5" "$6"
+    hold_esc_until_exit
+    [ "$status" = 0 ] || fail "$1: Esc ended the run with status $status, expected 0"
+}
+
+check_layout "primary on the right" "xrandr --output DUMMY1 --primary" \
+    1920x1080+1920+0 4 2240 60
+check_layout "no primary: the first Xinerama screen" "xrandr --noprimary" \
+    1920x1080+0+0 4 320 60
+# A RandR 1.5 monitor of a size of its own, smaller than the output it is on.
+check_layout "primary monitor smaller than its output" \
+    "xrandr --setmonitor '*small' 1600/423x900/238+1920+0 DUMMY1" 1600x900+1920+0 3 2240 90
+
+finish
