@@ -36,9 +36,13 @@ int main()
     if (install_keyboard() != 0)
         return fail("Egad! No keyboard worky!", library_reason("the keyboard could not start"));
     picture_place place;
-    std::string screen_reason;
-    if (!set_screen(place, screen_reason))
-        return fail("Egad! No screen worky!", screen_reason);
+    {
+        // Nothing with a destructor lives on into the loop: in the browser build, calls made
+        // while one does go through the exception glue, which the frame wait cannot sleep in.
+        std::string screen_reason;
+        if (!set_screen(place, screen_reason))
+            return fail("Egad! No screen worky!", screen_reason);
+    }
     if (!start_frame_clock())
         return fail("Egad! No frame clock!", "the 60 Hz frame timer could not start");
 

@@ -10,7 +10,7 @@ const cases = [
   { name: 'no data file', query: '', path: '/zibdata.dat', answer: { status: 404 },
     line: 'Egad! No zibdata loadage!', reason: /^zib: zibdata\.dat in \/: missing/ },
   { name: 'no audio output', query: '?audio=none',
-    line: 'Egad! No sound worky!', reason: /^zib: no digital sound driver could start/ },
+    line: 'Egad! No sound worky!', reason: /^zib: the sound driver found an output but could not start on it: The page has no running audio output/ },
 ];
 
 const failed = [];

@@ -9,7 +9,7 @@ import { setting, wait_on_page, with_piece } from './engine.mjs';
 
 const checkpoints_ms = [1000, 2000];
 
-// The canvas as the xwd screenshot that frame_match reads: 32-bit pixels, blue first in memory.
+// The canvas as the xwd screenshot that examine reads: 32-bit pixels, blue first in memory.
 function xwd_of(width, height, rgba) {
   const header = Buffer.alloc(100);
   const fields = [100, 7, 2, 24, width, height, 0, 0, 32, 0, 32, 32, width * 4, 4,
@@ -52,12 +52,12 @@ try {
       writeFileSync(file, xwd_of(canvas.width, canvas.height, Buffer.from(canvas.rgba, 'base64')));
       let verdict;
       try {
-        verdict = execFileSync(setting('FRAME_MATCH'), [setting('ZIB_DATA'), file, '400']).toString().trim();
+        verdict = execFileSync(setting('EXAMINE'), ['frame', setting('ZIB_DATA'), file, '400', '1', '0', '0']).toString().trim();
       } catch (error) {
         verdict = (error.stdout || '').toString().trim() || error.message;
       }
       // The canvas is put on the page between passes, never during one: a tear is a fault here.
-      const pass = /^pass (\d+)$/.exec(verdict);
+      const pass = /^pass (\d+), outside black$/.exec(verdict);
       if (!pass)
         throw new Error(`at ${at} ms of virtual time the canvas ${canvas.width}x${canvas.height} is no pass: ${verdict}`);
       // The loop goes on, and never faster than the clock's 60 passes a second. (How many fewer
