@@ -48,7 +48,9 @@ prepare_run() {
 pcm.!default { type file slave.pcm "null" file "$dir/capture.wav" format "wav" }
 EOT
     mkfifo "$dir/displayfd"
-    Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -noreset 3>"$dir/displayfd" 2>/dev/null &
+    # Only the abstract socket, which goes with the server: a killed one leaves no socket file.
+    Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -nolisten unix -noreset \
+        3>"$dir/displayfd" 2>/dev/null &
     xvfb_pid=$!
     echo "$xvfb_pid" >>"$dir/pids"
     read -r display <"$dir/displayfd"
