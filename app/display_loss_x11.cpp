@@ -59,6 +59,8 @@ static int on_refused_request(Display *display, XErrorEvent *error)
                   std::snprintf(line, sizeof line, format, DisplayString(display), reason));
 }
 
+// The library sets neither handler, so these stand for the whole run; they are process-wide and
+// need no display.
 void end_on_display_loss()
 {
     XSetIOErrorHandler(on_lost_connection);

@@ -1,12 +1,13 @@
 #!/bin/sh
-# Faults from outside end the piece at once and cleanly. Losing the X display (the window killed,
-# the X server terminated or killed) ends it within two seconds with status 1, one line on
-# standard error and no core; each fault runs several times at once, each run against an X server
-# of its own, since what went wrong here were races between threads. A start-up failure with a
-# standard stream closed, or with standard output a pipe that nobody reads or that is full, still
-# ends with status 1 within two seconds and the reason on standard error.
-# Set by CTest: ZIB, ZIB_DATA, ZIB_TUNE, DESTROY_WINDOWS. FAULT_RUNS sets the runs of each display fault, and
-# FAULT_KEEP=1 keeps the run folders (their stderr, any core) and prints where.
+# Faults from outside end the piece at once and cleanly. Losing the X display (the piece killed as
+# a client of the server, its windows destroyed by another client, the X server terminated or
+# killed) ends it within two seconds with status 1, one line on standard error and no core; each
+# fault runs several times at once, each run against an X server of its own, since what went
+# wrong here were races between threads. A start-up failure with a standard stream closed, or
+# with standard output a pipe that nobody reads or that is full, still ends with status 1 within
+# two seconds and says why on the stream that is left.
+# Set by CTest: ZIB, ZIB_DATA, ZIB_TUNE, DESTROY_WINDOWS. FAULT_RUNS sets the runs of each display
+# fault, and FAULT_KEEP=1 keeps the run folders (their stderr, any core) and prints where.
 set -u
 runs=${FAULT_RUNS:-8}
 limit=20 # tenths of a second from the fault (or the start) to the end
@@ -133,6 +134,7 @@ display_fault_run() { # fault run-number
     echo "$status $core" >"$dir/outcome"
 }
 
+# Where a pattern sends cores to a program instead of a file, the status still tells a crash.
 echo "core files: $(cat /proc/sys/kernel/core_pattern), at most $(ulimit -H -c) blocks"
 printf '%-18s %5s  %s\n' fault runs statuses
 # One fault a line: its name and the start of the line the piece must end with.
