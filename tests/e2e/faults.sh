@@ -1,12 +1,13 @@
 #!/bin/sh
 # Faults from outside end the piece at once and cleanly. Losing the X display (the piece killed as
 # a client of the server, its windows destroyed by another client, the X server terminated or
-# killed) ends it within two seconds with status 1, one line on standard error and no core; each
-# fault runs several times at once, each run against an X server of its own, since what went
-# wrong here were races between threads. A start-up failure with a standard stream closed, or
+# killed) ends it within two seconds with status 1, one line on standard error and no core, while
+# the close button still ends it with status 0 and nothing said; each case runs several times at
+# once, each run against an X server of its own, since what went wrong here were races between
+# threads. A start-up failure with a standard stream closed, or
 # with standard output a pipe that nobody reads or that is full, still ends with status 1 within
 # two seconds and says why on the stream that is left.
-# Set by CTest: ZIB, ZIB_DATA, ZIB_TUNE, DESTROY_WINDOWS. FAULT_RUNS sets the runs of each display
+# Set by CTest: ZIB, ZIB_DATA, ZIB_TUNE, TOP_WINDOWS. FAULT_RUNS sets the runs of each display
 # fault, and FAULT_KEEP=1 keeps the run folders (their stderr, any core) and prints where.
 set -u
 runs=${FAULT_RUNS:-8}
@@ -120,7 +121,8 @@ display_fault_run() { # fault run-number
     sleep "$(awk -v n="$2" 'BEGIN { print 0.5 + 0.09 * n }')"
     case $1 in
     window-killed) xdotool windowkill "$window" ;;
-    window-destroyed) "$DESTROY_WINDOWS" ;;
+    window-destroyed) "$TOP_WINDOWS" destroy ;;
+    close-button) "$TOP_WINDOWS" close ;;
     server-terminated) kill -TERM "$xvfb_pid" ;;
     server-killed) kill -KILL "$xvfb_pid" ;;
     esac
@@ -137,8 +139,9 @@ display_fault_run() { # fault run-number
 # Where a pattern sends cores to a program instead of a file, the status still tells a crash.
 echo "core files: $(cat /proc/sys/kernel/core_pattern), at most $(ulimit -H -c) blocks"
 printf '%-18s %5s  %s\n' fault runs statuses
-# One fault a line: its name and the start of the line the piece must end with.
-while read -r fault expected; do
+# One fault a line: its name, the status it must end with, and the start of the one line it must
+# say on standard error (none when there is no more).
+while read -r fault expected_status expected; do
     for n in $(seq "$runs"); do
         display_fault_run "$fault" "$n" &
     done
@@ -150,20 +153,26 @@ while read -r fault expected; do
         dir=$base/$fault-$n
         read -r status core <"$dir/outcome"
         said=$(own_stderr)
-        [ "$status" = 1 ] || fail "$fault, run $n: status $status, expected 1 within two seconds"
+        [ "$status" = "$expected_status" ] ||
+            fail "$fault, run $n: status $status, expected $expected_status within two seconds"
         [ "$core" = none ] || fail "$fault, run $n: left a core file, $core"
-        case "$said" in
-        "$expected"*) ;;
-        *) fail "$fault, run $n: said '$said' on standard error, expected the one line on the lost display" ;;
-        esac
-        [ "$(echo "$said" | wc -l)" = 1 ] || fail "$fault, run $n: said more than one line: '$said'"
+        if [ -z "$expected" ]; then
+            [ -z "$said" ] || fail "$fault, run $n: said '$said' on standard error, expected nothing"
+        else
+            case "$said" in
+            "$expected"*) ;;
+            *) fail "$fault, run $n: said '$said' on standard error, expected '$expected…'" ;;
+            esac
+            [ "$(echo "$said" | wc -l)" = 1 ] || fail "$fault, run $n: said more than one line: '$said'"
+        fi
         [ -s "$dir/stdout" ] && fail "$fault, run $n: printed '$(cat "$dir/stdout")'"
     done
 done <<'EOT'
-window-killed zib: lost the connection to the X display :
-window-destroyed zib: lost the window on the X display :
-server-terminated zib: lost the connection to the X display :
-server-killed zib: lost the connection to the X display :
+window-killed 1 zib: lost the connection to the X display :
+window-destroyed 1 zib: lost the window on the X display :
+server-terminated 1 zib: lost the connection to the X display :
+server-killed 1 zib: lost the connection to the X display :
+close-button 0
 EOT
 
 # A pipe in the run folder whose read end this shell holds on descriptor 3 and never reads; the
