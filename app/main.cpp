@@ -1,4 +1,5 @@
 // The piece's entry: start-up in its fixed order, the 60 Hz loop, and shut-down.
+#include "app/display_loss.h"
 #include "app/failure_reason.h"
 #include "app/frame_clock.h"
 #include "app/present.h"
@@ -7,30 +8,33 @@
 #include "app/stop_request.h"
 #include "datafile/datafile_check.h"
 #include "music/mod.h"
+#include "platform/standard_streams.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
 #include "scene/tile_field.h"
 
 #include <allegro.h>
-#include <cstdio>
 #include <string>
 
-// One start-up failure: its fixed line on standard output, flushed, the reason on standard
-// error, and the exit status for it.
+// One start-up failure: its fixed line on standard output, the reason on standard error, and the
+// exit status for it. A stream that is closed, full or no longer read loses its line.
 static int fail(const char *message, const std::string &reason)
 {
-    std::printf("%s\n", message);
-    std::fflush(stdout);
-    std::fprintf(stderr, "zib: %s\n", reason.c_str());
+    const std::string line = std::string(message) + "\n";
+    const std::string reason_line = "zib: " + reason + "\n";
+    write_standard_stream(1, line.data(), line.size());
+    write_standard_stream(2, reason_line.data(), reason_line.size());
     return 1;
 }
 
 int main()
 {
+    open_standard_streams();
     // Initialise, strictly in this order: library, timer, keyboard, screen, clock, data, sound,
     // music, then the scene state. Every failure leaves the rest to the exit-time clean-ups.
     if (allegro_init() != 0)
         return fail("Egad! No allegro worky!", library_start_reason());
+    end_on_display_loss();
     if (install_timer() != 0)
         return fail("Egad! No timer worky!", library_reason("the timer could not start"));
     if (install_keyboard() != 0)
