@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/zib/web
 jobs=${JOBS:-$(nproc)}
 
-say() { echo "build_deps: $*" >&2; }
+. "$here/../tools/build_steps.sh"
 
 # Debian's emscripten finds its own node modules only here; configure's test programs run under
 # node, whose fetch would shadow emscripten's own.
@@ -18,7 +18,6 @@ export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 command -v emcc >/dev/null || { say "no emcc: install Debian's emscripten (make deps)"; exit 1; }
 
 tarballs=$("$here/../tools/fetch_sources.sh" allegro4.4 libopenmpt)
-tarball() { echo "$tarballs" | awk -v p="$1" '$1 == p { print $3 }'; }
 checksum() { echo "$tarballs" | awk -v p="$1" '$1 == p { print $2 }'; }
 emcc_version=$(emcc --version | head -1)
 
@@ -38,7 +37,7 @@ openmpt_prefix=$cache/openmpt-$openmpt_key
 key=$( {
     echo "$tarballs" | cut -d' ' -f1,2
     echo "$emcc_version $openmpt_key"
-    cat "$here/build_deps.sh" "$here"/patches/*.patch
+    cat "$here/build_deps.sh" "$here/../tools/build_steps.sh" "$here"/patches/*.patch
     find "$here/allegro" -type f | LC_ALL=C sort | xargs cat
 } | sha256sum | cut -c1-16)
 prefix=$cache/prefix-$key
@@ -51,20 +50,6 @@ mkdir -p "$cache"
 work=$(mktemp -d "$cache/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 log=$work/log
-
-unpack() { # package -> the unpacked folder
-    mkdir -p "$work/$1"
-    tar -xf "$(tarball "$1")" -C "$work/$1"
-    echo "$work/$1/$(ls "$work/$1")"
-}
-
-run_logged() {
-    if ! "$@" >"$log" 2>&1; then
-        tail -40 "$log" >&2
-        say "failed: $*"
-        exit 1
-    fi
-}
 
 if [ ! -f "$openmpt_prefix/.complete" ]; then
     say "libopenmpt into $openmpt_prefix (once per machine)"

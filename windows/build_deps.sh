@@ -12,18 +12,17 @@ jobs=${JOBS:-$(nproc)}
 packages="allegro4.4 libopenmpt"
 gtest_source=/usr/src/googletest
 
-say() { echo "build_deps: $*" >&2; }
+. "$here/../tools/build_steps.sh"
 
 # One line for each package: NAME SHA256 TARBALL, the tarballs fetched and checked.
 tarballs=$("$here/../tools/fetch_sources.sh" $packages)
-tarball() { echo "$tarballs" | awk -v p="$1" '$1 == p { print $3 }'; }
 
 # The key: both tarballs' checksums, the GoogleTest package's version, and everything in here
 # that shapes the build.
 key=$( {
     echo "$tarballs" | cut -d' ' -f1,2
     dpkg-query -W -f='googletest ${Version}\n' googletest
-    cat "$here/build_deps.sh" "$here/toolchain.cmake" "$here"/patches/*.patch
+    cat "$here/build_deps.sh" "$here/../tools/build_steps.sh" "$here/toolchain.cmake" "$here"/patches/*.patch
 } | sha256sum | cut -c1-16)
 prefix=$cache/prefix-$key
 if [ -f "$prefix/.complete" ]; then
@@ -37,20 +36,6 @@ trap 'rm -rf "$work"' EXIT
 staging=$work/prefix
 toolchain=$here/toolchain.cmake
 log=$work/log
-
-unpack() { # package -> the unpacked folder
-    mkdir -p "$work/$1"
-    tar -xf "$(tarball "$1")" -C "$work/$1"
-    echo "$work/$1/$(ls "$work/$1")"
-}
-
-run_logged() {
-    if ! "$@" >"$log" 2>&1; then
-        tail -40 "$log" >&2
-        say "failed: $*"
-        exit 1
-    fi
-}
 
 say "Allegro"
 allegro=$(unpack allegro4.4)
