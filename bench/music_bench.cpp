@@ -13,7 +13,7 @@ namespace
 {
 
 // The fragment the player's refill callback renders at once.
-const int fragment_frames = 1024;
+const int fragment_frames = 2048;
 
 // The tune as the piece plays it: its four channels, looping, at the piece's volume.
 const int piece_channels = 4;
@@ -46,7 +46,7 @@ void BM_render_one_second(benchmark::State &state)
         }
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetLabel("zib.xm, 1 s: 44100 frames in 1024-frame fragments");
+    state.SetLabel("zib.xm, 1 s: 44100 frames in 2048-frame fragments");
     close_mod_render(render);
 }
 BENCHMARK(BM_render_one_second)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -61,7 +61,7 @@ void BM_render_one_fragment(benchmark::State &state)
         render_mod_stream_frames(render, buffer.data(), fragment_frames, piece_volume);
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.SetLabel("zib.xm, 1024 frames, 23 ms of audio");
+    state.SetLabel("zib.xm, 2048 frames, 46 ms of audio");
     close_mod_render(render);
 }
 BENCHMARK(BM_render_one_fragment)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();

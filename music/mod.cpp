@@ -20,24 +20,27 @@ namespace
 
 // Stream and refill timing, at 44100 frames a second.
 //
-// The stream is a looping voice over two halves of stream_fragment frames (1024: 23 ms); the
-// mixer reads one half while the refill callback fills the other, and the half the voice has
-// just left must be filled before the mixer comes back to it, about 23 ms later; a half filled
-// too late plays its old 23 ms again. Polling every refill_period_ms notices a free half within
-// 3 ms, leaving about 20 ms for a late timer thread (the 60 Hz frame tick shares it; frames are
-// drawn on the main thread and cannot hold it up). Under load it is the thread's lateness that
-// decides: with the piece and six busy loops on the same two cores (tools/soak.sh with
-// SOAK_BUSY_CPUS, which counts the repeats), polling every 6 to 10 ms repeated a half three to
-// five times a minute, every 4 to 5 ms about once in two minutes, every 3 ms about as seldom as
-// every 2 ms, with a third fewer wake-ups. Filling a half renders 23 ms of the tune in about
-// 0.1 ms (see zib_bench), so rendering inside the callback holds the timer thread only briefly
-// and needs no thread of its own.
-// Latency: a change (start, volume) reaches the next half filled, at most 3 ms + 23 ms away; that
-// half plays after the one now playing, 23 ms more; the driver's own buffer (four periods, 93 ms)
-// follows. That is under 145 ms; halves of 2048 frames would pass 190 ms, so a lower polling
-// rate cannot buy its time back with larger halves.
-const int stream_fragment = 1024;
-const int refill_period_ms = 3;
+// The stream is a looping voice over two halves of stream_fragment frames (2048: 46 ms). The
+// library's mixer takes 1024 frames at a time, one sound driver period (23 ms), on its
+// background thread's 10 ms ticks, so the voice stays in each half for two of its turns, 40 to
+// 60 ms. The refill finds the half just left free while the voice is in the other one and has to
+// fill it before the voice comes back, or the whole stream plays its old 93 ms again; polling
+// every refill_period_ms, that takes a timer thread held up for 30 ms and more. The timer thread
+// is shared with the 60 Hz frame tick; under load its lateness decides: with the piece and six
+// busy loops on the same two cores (tools/soak.sh with SOAK_BUSY_CPUS, which counts the
+// repeats), its polls came up to 25 ms apart a few times in ten minutes and 30 ms at worst,
+// apart from stalls of the whole machine. Halves of 1024 frames (one turn of the mixer) missed
+// at that lateness even polled every 3 ms, three to ten times in ten minutes, and those 330
+// wake-ups a second cost more than the rendering (tools/refill_cost.sh compares the whole
+// process with the least program that plays the tune). Filling a half renders 46 ms of the tune
+// in about 0.1 ms (see zib_bench), so rendering inside the callback holds the timer thread only
+// briefly and needs no thread of its own.
+// Latency: a change (start, volume) reaches the next half filled, at most 46 ms + 10 ms away;
+// that half plays after the one now playing, 46 ms more; the mixer works a period ahead (23 ms
+// and a tick) and the driver's buffer follows (four periods, 93 ms): about 230 ms, and nothing in
+// the piece answers input through the sound.
+const int stream_fragment = 2048;
+const int refill_period_ms = 10;
 
 // The player's state. The refill callback on the library's timer thread reads stream and
 // playing; the main thread changes them only while the callback is removed (remove_int returns

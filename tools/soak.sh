@@ -7,6 +7,7 @@
 #   tools/soak.sh [minutes]      (after `make build`; BUILD=dir picks another build folder)
 #   SOAK_BUSY_CPUS=14,15 tools/soak.sh [minutes]
 #                                pins the piece to those cores and keeps six busy loops on them
+#   SOAK_KEEP=dir tools/soak.sh  keeps the recorded sound of a failed run there, as sound.wav
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${BUILD:-$top/build}" && pwd)
@@ -115,4 +116,5 @@ echo "$rates" | awk '{ if ($3 < 59.5 || $3 > 60.5) bad = 1 } END { exit bad }' |
 case "$sound" in *" gaps 0 "*" repeats 0 "*) ;; *) verdict=failed ;; esac
 [ "$exit_status" = 0 ] || verdict=failed
 echo "soak: $verdict"
+[ "$verdict" = passed ] || [ -z "${SOAK_KEEP:-}" ] || cp "$work/sound.wav" "$SOAK_KEEP/sound.wav"
 [ "$verdict" = passed ]

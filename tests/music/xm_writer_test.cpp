@@ -38,7 +38,7 @@ TEST(XmWriter, HeaderOrdersAndPackedCellsReadBack)
     module.speed = 3;
     module.bpm = 150;
     module.orders = {2, 0, 1, 0};
-    module.restart_position = 3;
+    module.restart_position = 1;
     module.patterns[1].rows = 1;
     module.patterns[1].cells.resize(6);
     module.patterns[2].rows = 256;
@@ -94,6 +94,17 @@ TEST(XmWriter, HeaderOrdersAndPackedCellsReadBack)
     }
     EXPECT_NE(command(m, 2, 255, 0, OPENMPT_MODULE_COMMAND_EFFECT), 0);
     EXPECT_EQ(command(m, 2, 254, 0, OPENMPT_MODULE_COMMAND_NOTE), 0);
+
+    // Looping play goes on at the restart position after the last order: from the start of
+    // order 3 (pattern 0: 16 rows of 50 ms), 1.025 s on is in row 4 of order 1. Every other
+    // position lands elsewhere (order 0 plays pattern 2, order 2 leads back to order 3).
+    openmpt_module_set_repeat_count(m, -1);
+    openmpt_module_set_position_order_row(m, 3, 0);
+    const std::size_t frames = 44100 + 44100 / 40;
+    std::vector<std::int16_t> sound(2 * frames);
+    openmpt_module_read_interleaved_stereo(m, 44100, frames, sound.data());
+    EXPECT_EQ(openmpt_module_get_current_order(m), 1);
+    EXPECT_EQ(openmpt_module_get_current_row(m), 4);
 }
 
 // Level of the rendered left channel over [from, from + length) seconds, and the share of it

@@ -277,6 +277,57 @@ std::vector<std::int16_t> decode_sound(const std::string &path, std::string &err
     return sound;
 }
 
+const std::vector<std::string> yuv_output = {"-map",     "0:v",      "-f",
+                                             "rawvideo", "-pix_fmt", "yuv420p"};
+
+// Luma and chroma of a colour under BT.709 at TV range, rounded to the nearest step.
+struct bt709_colour {
+    int y, u, v;
+};
+
+bt709_colour bt709(int r, int g, int b)
+{
+    const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    return {static_cast<int>(std::lround(16 + 219 * luma / 255)),
+            static_cast<int>(std::lround(128 + 224 * (b - luma) / 1.8556 / 255)),
+            static_cast<int>(std::lround(128 + 224 * (r - luma) / 1.5748 / 255))};
+}
+
+struct colour_sums {
+    double y = 0, u = 0, v = 0;
+    int luma_samples = 0, chroma_samples = 0;
+};
+
+// Adds the decoded yuv420p samples in the middle of every macroblock (16x16, as the encoder
+// splits the picture) that is one colour in rgb, a quarter of the block away from its edges where
+// the neighbours' colours bleed in, to that colour's sums.
+void add_flat_colours(const std::vector<unsigned char> &rgb, const unsigned char *yuv, int width,
+                      int height, std::map<std::vector<int>, colour_sums> &colours)
+{
+    const unsigned char *u_plane = yuv + width * height, *v_plane = u_plane + width * height / 4;
+    for (int by = 0; by + 16 <= height; by += 16) {
+        for (int bx = 0; bx + 16 <= width; bx += 16) {
+            const unsigned char *first = &rgb[3 * (static_cast<std::size_t>(by) * width + bx)];
+            bool flat = true;
+            for (int y = by; y < by + 16 && flat; y++)
+                for (int x = bx; x < bx + 16 && flat; x++)
+                    flat = std::equal(first, first + 3,
+                                      &rgb[3 * (static_cast<std::size_t>(y) * width + x)]);
+            if (!flat)
+                continue;
+            colour_sums &sums = colours[{first[0], first[1], first[2]}];
+            for (int y = by + 4; y < by + 12; y++)
+                for (int x = bx + 4; x < bx + 12; x++, sums.luma_samples++)
+                    sums.y += yuv[y * width + x];
+            for (int y = by / 2 + 2; y < by / 2 + 6; y++)
+                for (int x = bx / 2 + 2; x < bx / 2 + 6; x++, sums.chroma_samples++) {
+                    sums.u += u_plane[y * width / 2 + x];
+                    sums.v += v_plane[y * width / 2 + x];
+                }
+        }
+    }
+}
+
 double psnr(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b)
 {
     double squares = 0;
@@ -379,6 +430,27 @@ TEST(Recorder, Mp4PlaysWholeAndLooksLikeTheScene)
     EXPECT_EQ(errors, "");
     EXPECT_GT(worst, 35.0) << "frame " << worst_frame;
     std::printf("worst PSNR %.2f dB at frame %d\n", worst, worst_frame);
+
+    // A matrix a little off still looks like the scene; the stored values show it. Each colour's
+    // luma and chroma, averaged over the middles of its flat blocks, against BT.709's: they land
+    // within a twentieth of a step, and a red weight off by 0.01 moves most of them a whole one.
+    start_headless_scene(scene);
+    std::map<std::vector<int>, colour_sums> colours;
+    decode_frames(output, yuv_output, 640 * 480 * 3 / 2, errors,
+                  [&](int, const std::vector<unsigned char> &decoded) {
+                      add_flat_colours(next_frame(scene, 2), decoded.data(), 640, 480, colours);
+                      return true;
+                  });
+    EXPECT_EQ(errors, "");
+    EXPECT_GE(colours.size(), 10u);
+    for (const auto &[rgb, sums] : colours) {
+        SCOPED_TRACE("colour " + std::to_string(rgb[0]) + " " + std::to_string(rgb[1]) + " " +
+                     std::to_string(rgb[2]));
+        const bt709_colour want = bt709(rgb[0], rgb[1], rgb[2]);
+        EXPECT_NEAR(sums.y / sums.luma_samples, want.y, 0.5);
+        EXPECT_NEAR(sums.u / sums.chroma_samples, want.u, 0.5);
+        EXPECT_NEAR(sums.v / sums.chroma_samples, want.v, 0.5);
+    }
 
     remove_workspace(dir);
 }

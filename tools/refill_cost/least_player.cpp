@@ -1,0 +1,98 @@
+// The piece with its music played the least way the same libraries allow, the yardstick for
+// what the module player's refill costs: the same start-up, loop and scene, and the tune rendered
+// by libopenmpt straight into a 1024-frame audio stream from a 100 Hz library timer.
+#include "app/frame_clock.h"
+#include "app/present.h"
+#include "app/stop_request.h"
+#include "scene/assets.h"
+#include "scene/dancers.h"
+#include "scene/tile_field.h"
+
+#include <allegro.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+// Shared with the library's timer thread: set before the refill timer starts, then only read.
+static AUDIOSTREAM *stream;
+static openmpt_module *tune;
+
+const int stream_frames = 1024;
+
+// Runs on the library's timer thread: renders into every free fragment, at the piece's volume
+// (128 of 255), as the unsigned samples the stream takes.
+static void refill()
+{
+    while (void *buffer = get_audio_stream_buffer(stream)) {
+        std::int16_t *samples = static_cast<std::int16_t *>(buffer);
+        const std::size_t got =
+            openmpt_module_read_interleaved_stereo(tune, 44100, stream_frames, samples);
+        for (std::size_t i = 0; i < 2 * stream_frames; i++) {
+            const int sample = i < 2 * got ? samples[i] * 128 / 255 : 0;
+            samples[i] = static_cast<std::int16_t>(sample ^ 0x8000);
+        }
+        free_audio_stream_buffer(stream);
+    }
+}
+
+static int fail(const char *message)
+{
+    std::fprintf(stderr, "least_player: %s\n", message);
+    return 1;
+}
+
+int main()
+{
+    if (allegro_init() != 0 || install_timer() != 0 || install_keyboard() != 0)
+        return fail("no library");
+    set_color_depth(16);
+    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0 &&
+        set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
+        return fail("no screen");
+    if (!start_frame_clock())
+        return fail("no frame clock");
+    scene_data_status found;
+    DATAFILE *scene_data = load_scene_data("zibdata.dat", found);
+    if (found != SCENE_DATA_LOADED)
+        return fail("no zibdata.dat");
+
+    reserve_voices(16, -1);
+    if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
+        return fail("no sound");
+    std::ifstream file("zib.xm", std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    const openmpt_module_initial_ctl ctls[] = {{"dither", "0"}, {nullptr, nullptr}};
+    tune = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                              nullptr, openmpt_error_func_ignore, nullptr, nullptr,
+                                              nullptr, ctls);
+    if (!tune)
+        return fail("no zib.xm");
+    openmpt_module_set_repeat_count(tune, -1);
+    stream = play_audio_stream(stream_frames, 16, TRUE, 44100, 255, 128);
+    if (!stream || install_int_ex(refill, BPS_TO_TIMER(100)) != 0)
+        return fail("no stream");
+
+    int pose[POSE_LAYERS];
+    int pose_counter;
+    reset_pose(pose, pose_counter);
+    BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
+    int tile_field[TILE_FIELD_CELLS];
+    fill_tile_field(tile_field);
+    catch_stop_requests();
+    while (!key[KEY_ESC] && !stop_requested()) {
+        wait_for_frame();
+        advance_pose(pose, pose_counter);
+        clear_bitmap(canvas);
+        draw_tile_field(canvas, tile_field, scene_data);
+        draw_dancers(canvas, scene_data, pose);
+        present_canvas(canvas, screen);
+    }
+    remove_int(refill);
+    destroy_bitmap(canvas);
+    return stop_status();
+}
+END_OF_MAIN()
