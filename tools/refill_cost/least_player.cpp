@@ -3,6 +3,7 @@
 // by libopenmpt straight into a 1024-frame audio stream from a 100 Hz library timer.
 #include "app/frame_clock.h"
 #include "app/present.h"
+#include "app/screen.h"
 #include "app/stop_request.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 // Shared with the library's timer thread: set before the refill timer starts, then only read.
@@ -49,9 +51,9 @@ int main()
 {
     if (allegro_init() != 0 || install_timer() != 0 || install_keyboard() != 0)
         return fail("no library");
-    set_color_depth(16);
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0 &&
-        set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) != 0)
+    picture_place place;
+    std::string screen_reason;
+    if (!set_screen(place, screen_reason))
         return fail("no screen");
     if (!start_frame_clock())
         return fail("no frame clock");
@@ -80,6 +82,9 @@ int main()
     int pose_counter;
     reset_pose(pose, pose_counter);
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
+    presenter presenting{};
+    if (!canvas || !start_presenting(presenting, screen, place))
+        return fail("no canvas");
     int tile_field[TILE_FIELD_CELLS];
     fill_tile_field(tile_field);
     catch_stop_requests();
@@ -89,9 +94,10 @@ int main()
         clear_bitmap(canvas);
         draw_tile_field(canvas, tile_field, scene_data);
         draw_dancers(canvas, scene_data, pose);
-        present_canvas(canvas, screen);
+        present_canvas(canvas, screen, presenting);
     }
     remove_int(refill);
+    stop_presenting(presenting);
     destroy_bitmap(canvas);
     return stop_status();
 }
