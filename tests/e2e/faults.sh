@@ -43,7 +43,10 @@ fail() {
 # its own; leaves $xvfb_pid and DISPLAY set.
 prepare_run() {
     dir=$base/$1
-    mkdir -p "$dir/cwd" "$dir/home"
+    # A runtime folder of its own, or PulseAudio's library (asked by ALSA's setup) leaves a
+    # /tmp/pulse-* folder for every fresh HOME.
+    mkdir -p "$dir/cwd" "$dir/home" "$dir/runtime"
+    chmod 700 "$dir/runtime"
     cp "$ZIB_DATA" "$dir/cwd/zibdata.dat"
     cp "$ZIB_TUNE" "$dir/cwd/zib.xm"
     cat >"$dir/home/.asoundrc" <<EOT
@@ -66,7 +69,7 @@ start_zib() {
     (
         cd "$dir/cwd" || exit 1
         ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
-        eval "HOME=\"\$dir/home\" exec \"\$ZIB\" >\"\$dir/stdout\" 2>\"\$dir/stderr\" $redirect"
+        eval "HOME=\"\$dir/home\" XDG_RUNTIME_DIR=\"\$dir/runtime\" exec \"\$ZIB\" >\"\$dir/stdout\" 2>\"\$dir/stderr\" $redirect"
     ) &
     zib_pid=$!
     echo "$zib_pid" >>"$dir/pids"
