@@ -31,6 +31,7 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 say "building the libraries into $prefix (once per machine)"
+mkdir -p "$cache"
 work=$(mktemp -d "$cache/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 staging=$work/prefix
