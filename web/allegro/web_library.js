@@ -209,9 +209,11 @@ mergeInto(LibraryManager.library, {
     let node;
     try {
       if (audio.zib_output_loaded) {
-        // Three blocks asked ahead (70 ms at 44100 Hz) ride out a busy moment of the page.
+        // Four blocks asked ahead (93 ms at 44100 Hz) ride out a busy moment of the page: with
+        // three, a page among a full test run's load now and then ran dry. No more than the
+        // driver's MIXES_AHEAD, as an empty queue asks for that many back to back.
         node = new AudioWorkletNode(audio, 'zib-output', {
-          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 3 } });
+          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 4 } });
         node.port.onmessage = (event) => {
           if (event.data.want) {
             const block = next_block();
