@@ -1,5 +1,6 @@
 // The scene's state from one pass to the next and one pass of drawing it, for the programs that
-// draw the piece offline: the preview, the recorder, the benchmarks and the tests.
+// draw the piece offline (the preview, the recorder, the benchmarks and the tests) and for the
+// least player that the refill's cost is measured against.
 #pragma once
 
 #include "scene/dancers.h"

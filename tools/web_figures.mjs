@@ -1,4 +1,6 @@
-// Prints figures of the page in headless chromium: the time from the start click to the first picture, and the share of the page's main thread the piece takes while it plays.
+// Prints figures of the page in headless chromium, in real time with its sound running: the time
+// from the start click to the first picture, the share of the page's main thread the piece takes
+// while it plays, and the pacing of new pictures (median and 99th percentile of the interval).
 //   node tools/web_figures.mjs [SECONDS] [RUNS]   (after make web and npm ci in tests/web)
 import { resolve } from 'node:path';
 import { with_browser } from '../tests/web/browser.mjs';
@@ -7,21 +9,29 @@ const seconds = Number(process.argv[2] || 10);
 const runs = Number(process.argv[3] || 3);
 const folder = resolve(new URL('..', import.meta.url).pathname, 'build/web');
 
-// Runs in the page before its script: the time of the start click, and of the first frame put
-// on the canvas that is not all black.
-function watch_first_picture() {
-  window.zib_figures = { click: null, picture: null };
+// Runs in the page before its script: the time of the start click, of the first frame put on the
+// canvas that is not all black, and of every put that shows another picture than the last (a
+// sample of its bytes is enough to tell).
+function watch_pictures() {
+  window.zib_figures = { click: null, picture: null, presents: [] };
   window.addEventListener('click', () => { window.zib_figures.click ??= performance.now(); }, true);
+  let last = -1;
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    const figures = window.zib_figures;
+    const figures = window.zib_figures, data = image.data;
     if (figures.click !== null && figures.picture === null) {
-      const data = image.data;
       for (let i = 0; i < data.length; i += 4)
         if (data[i] || data[i + 1] || data[i + 2]) {
           figures.picture = performance.now();
           break;
         }
+    }
+    let sample = 0;
+    for (let i = 0; i < data.length; i += 4 * 97)
+      sample = (sample * 31 + data[i] + data[i + 1] * 7 + data[i + 2] * 13) | 0;
+    if (sample !== last) {
+      figures.presents.push(performance.now());
+      last = sample;
     }
     return put.call(this, image, ...rest);
   };
@@ -34,7 +44,7 @@ function metric(metrics, name) {
 async function measure_once(browser, url) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 960 });
-  await page.evaluateOnNewDocument(watch_first_picture);
+  await page.evaluateOnNewDocument(watch_pictures);
   await page.goto(url, { waitUntil: 'load' });
   await page.click('#start-button');
   await page.waitForFunction(() => window.zib_figures.picture !== null, { timeout: 60000 });
@@ -42,18 +52,23 @@ async function measure_once(browser, url) {
   // The first seconds hold the start-up; the share is taken over the seconds after them.
   await new Promise((done) => setTimeout(done, 2000));
   const before = await page.metrics();
+  const presents_before = await page.evaluate(() => window.zib_figures.presents.length);
   await new Promise((done) => setTimeout(done, seconds * 1000));
   const after = await page.metrics();
+  const presents = await page.evaluate((from) => window.zib_figures.presents.slice(from), presents_before);
   const wall = metric(after, 'Timestamp') - metric(before, 'Timestamp');
   const share = (name) => (metric(after, name) - metric(before, name)) / wall;
   await page.close();
-  return { first, task: share('TaskDuration'), script: share('ScriptDuration') };
+  const intervals = presents.slice(1).map((at, i) => at - presents[i]);
+  return { first, task: share('TaskDuration'), script: share('ScriptDuration'), presents: presents.length,
+           intervals };
 }
 
-function median(values) {
+function percentile(values, p) {
   const sorted = values.slice().sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
+const median = (values) => percentile(values, 0.5);
 
 await with_browser([folder], {}, async (browser, server) => {
   const results = [];
@@ -67,4 +82,8 @@ await with_browser([folder], {}, async (browser, server) => {
   console.log(`main thread busy over ${seconds} s of play: median ` +
               `${percent(median(results.map((r) => r.task)))} (${list((r) => r.task, percent)}),` +
               ` of which script ${percent(median(results.map((r) => r.script)))}`);
+  const intervals = results.flatMap((r) => r.intervals);
+  console.log(`new pictures over ${seconds} s: ${list((r) => r.presents / seconds, (v) => v.toFixed(1) + ' a second')}`);
+  console.log(`present interval: median ${percentile(intervals, 0.5).toFixed(1)} ms, ` +
+              `p99 ${percentile(intervals, 0.99).toFixed(1)} ms, longest ${Math.max(...intervals).toFixed(1)} ms`);
 });

@@ -6,8 +6,7 @@
 #include "app/screen.h"
 #include "app/stop_request.h"
 #include "scene/assets.h"
-#include "scene/dancers.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 
 #include <allegro.h>
 #include <libopenmpt/libopenmpt.h>
@@ -78,22 +77,16 @@ int main()
     if (!stream || install_int_ex(refill, BPS_TO_TIMER(100)) != 0)
         return fail("no stream");
 
-    int pose[POSE_LAYERS];
-    int pose_counter;
-    reset_pose(pose, pose_counter);
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
     presenter presenting{};
     if (!canvas || !start_presenting(presenting, screen, place))
         return fail("no canvas");
-    int tile_field[TILE_FIELD_CELLS];
-    fill_tile_field(tile_field);
+    scene_state scene;
+    start_scene(scene);
     catch_stop_requests();
     while (!key[KEY_ESC] && !stop_requested()) {
         wait_for_frame();
-        advance_pose(pose, pose_counter);
-        clear_bitmap(canvas);
-        draw_tile_field(canvas, tile_field, scene_data);
-        draw_dancers(canvas, scene_data, pose);
+        draw_scene_pass(canvas, scene, scene_data);
         present_canvas(canvas, screen, presenting);
     }
     remove_int(refill);
