@@ -2,9 +2,9 @@
 #include "app/failure_reason.h"
 
 #include "platform/file.h"
+#include "platform/hints.h"
 
 #include <allegro.h>
-#include <cstdlib>
 #include <filesystem>
 
 std::string library_reason(const char *what)
@@ -16,14 +16,7 @@ std::string library_start_reason()
 {
     if (allegro_error[0])
         return allegro_error;
-#ifdef ALLEGRO_UNIX
-    const char *display = std::getenv("DISPLAY");
-    if (!display)
-        return "no X display could be opened: DISPLAY is unset";
-    return "no X display could be opened at DISPLAY=" + std::string(display);
-#else
-    return "the library could not start";
-#endif
+    return display_start_hint();
 }
 
 std::string sound_reason(const std::string &library_said)
@@ -32,16 +25,7 @@ std::string sound_reason(const std::string &library_said)
     // The driver the search chose stays in digi_card; none at all leaves DIGI_NONE.
     if (digi_card != DIGI_NONE)
         return library_reason("the sound driver found an output but could not start on it") + said;
-#ifdef ALLEGRO_UNIX
-    // Debian's library has only its ALSA driver, which opens this device.
-    const std::string device = get_config_string("sound", "alsa_device", "default");
-    return "no sound output: the library's ALSA driver could not open ALSA's device \"" + device +
-           "\"" + said +
-           "; as Debian sets ALSA up, that is PulseAudio where a PulseAudio server runs, else the "
-           "first sound card";
-#else
-    return "no sound output: neither DirectSound nor waveOut could open a device" + said;
-#endif
+    return no_sound_output_reason(said);
 }
 
 // The working directory as an absolute path; relative names are looked up there.

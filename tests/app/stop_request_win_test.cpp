@@ -1,5 +1,5 @@
 // The console's Ctrl+C on Windows asks the loop to end, with the status Linux gives SIGINT.
-#include "app/stop_request.h"
+#include "platform/stop_request.h"
 
 #include <allegro.h>
 #include <winalleg.h>

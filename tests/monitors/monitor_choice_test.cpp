@@ -1,7 +1,7 @@
 // The choice of monitor over the geometry X servers report: desktops of one, two and no
 // monitors, with and without a primary one, and monitors that lie partly or wholly off the
 // screen.
-#include "app/monitor.h"
+#include "platform/monitor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Prints the monitor of the display in DISPLAY that the piece puts its picture on: "WxH+X+Y",
 // or "none" when the display reports none.
-#include "app/monitor.h"
+#include "platform/monitor.h"
 
 #include <cstdio>
 

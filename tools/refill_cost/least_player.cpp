@@ -4,7 +4,7 @@
 #include "app/frame_clock.h"
 #include "app/present.h"
 #include "app/screen.h"
-#include "app/stop_request.h"
+#include "platform/stop_request.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
 

@@ -2,7 +2,7 @@
 // destroy a window of this process itself, but one can send it WM_DESTROY; the library's window
 // thread then leaves its loop and the window ends with the thread, while the loop would draw on
 // with nothing to show and no key to leave by.
-#include "app/display_loss.h"
+#include "platform/display_loss.h"
 
 #include "platform/standard_streams.h"
 

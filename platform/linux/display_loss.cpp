@@ -1,6 +1,6 @@
 // Losing the X display: Xlib's handlers for a broken connection and for a refused request,
 // which by default call exit() on whatever thread saw it, replaced by a line and _exit.
-#include "app/display_loss.h"
+#include "platform/display_loss.h"
 
 #include "platform/standard_streams.h"
 

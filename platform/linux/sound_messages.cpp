@@ -1,16 +1,5 @@
 // Keeps ALSA's library messages off standard error and remembers the first and last of them.
-#include "app/sound_messages.h"
-
-#if defined(_WIN32) || defined(__EMSCRIPTEN__)
-
-void quieten_sound_library() {}
-
-std::string sound_library_said()
-{
-    return "";
-}
-
-#else
+#include "platform/sound_messages.h"
 
 #include <alsa/asoundlib.h>
 
@@ -51,5 +40,3 @@ std::string sound_library_said()
         said += std::string("; ") + last_message;
     return said;
 }
-
-#endif

@@ -1,6 +1,6 @@
 // Turns Ctrl+C, Ctrl+Break, closing the console and the window's close button into a flag that
 // the main loop tests.
-#include "app/stop_request.h"
+#include "platform/stop_request.h"
 
 #include <allegro.h>
 #include <winalleg.h>

@@ -1,5 +1,5 @@
 // Turns termination signals and the close button into a flag that the main loop tests.
-#include "app/stop_request.h"
+#include "platform/stop_request.h"
 
 #include <allegro.h>
 #include <csignal>

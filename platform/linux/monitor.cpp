@@ -1,5 +1,5 @@
 // The primary monitor's place on the X screen, asked of the server on a connection of its own.
-#include "app/monitor.h"
+#include "platform/monitor.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>

@@ -1,0 +1,25 @@
+// The desktop the piece fills: its size, its depth and the monitor the picture belongs on, and a
+// screen set at that size without switching the display's mode.
+#pragma once
+
+#include "platform/monitor.h"
+
+#include <string>
+
+// The whole desktop, in screen pixels and bits per pixel, and the part of it the picture is
+// centred on.
+struct desktop_layout {
+    int width, height, depth;
+    monitor_area monitor;
+};
+
+// Called once by set_screen on the main thread, after the keyboard starts: the desktop as the
+// platform reports it. False where the platform has no screen at the desktop's own size to offer
+// (reason "" when that is by choice), or when the desktop cannot be asked (reason says why).
+bool find_desktop(desktop_layout &desktop, std::string &reason);
+
+// Called by set_screen on the main thread after find_desktop, with its layout: the library's
+// screen at the desktop's size and depth, covering the whole desktop, no display mode switched.
+// False with the reason when the library refused it; the colour depth is then set again by the
+// caller for its fallback.
+bool open_desktop_screen(const desktop_layout &desktop, std::string &reason);
