@@ -23,3 +23,9 @@ bool find_desktop(desktop_layout &desktop, std::string &reason);
 // False with the reason when the library refused it; the colour depth is then set again by the
 // caller for its fallback.
 bool open_desktop_screen(const desktop_layout &desktop, std::string &reason);
+
+// Called by the main loop once a pass, on the main thread, after open_desktop_screen succeeded:
+// true, with the new layout, when the desktop's size or its primary monitor changed since the
+// screen was opened or since the last call that returned true (docking, undocking, a new mode).
+// It asks nothing of the display that could hold the loop up.
+bool desktop_changed(desktop_layout &desktop);

@@ -39,3 +39,8 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
     cover_whole_screen();
     return true;
 }
+
+bool desktop_changed(desktop_layout &)
+{
+    return false;
+}

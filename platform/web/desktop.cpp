@@ -25,3 +25,8 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
     }
     return true;
 }
+
+bool desktop_changed(desktop_layout &)
+{
+    return false;
+}

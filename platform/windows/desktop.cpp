@@ -13,3 +13,8 @@ bool open_desktop_screen(const desktop_layout &, std::string &reason)
     reason = "not offered on Windows";
     return false;
 }
+
+bool desktop_changed(desktop_layout &)
+{
+    return false;
+}
