@@ -10,8 +10,7 @@
 #include "music/mod.h"
 #include "platform/standard_streams.h"
 #include "scene/assets.h"
-#include "scene/dancers.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 
 #include <allegro.h>
 #include <string>
@@ -77,25 +76,20 @@ int main()
     set_mod_volume(128);
     play_mod(tune, TRUE);
 
-    int pose[POSE_LAYERS];
-    int pose_counter;
-    reset_pose(pose, pose_counter);
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
     presenter presenting{};
     if (!canvas || !start_presenting(presenting, screen, place))
         return fail("Egad! No canvas worky!", "no memory for the 320x240 canvas or its enlarging");
-    int tile_field[TILE_FIELD_CELLS];
-    fill_tile_field(tile_field);
+    // The pose reset, then the first random draws of the run: the tile field's first deal.
+    scene_state scene;
+    start_scene(scene);
 
     catch_stop_requests();
 
     // Loop: Esc must be down when the test is made, once per pass, before the wait.
     while (!key[KEY_ESC] && !stop_requested()) {
         wait_for_frame();
-        advance_pose(pose, pose_counter);
-        clear_bitmap(canvas);
-        draw_tile_field(canvas, tile_field, scene_data);
-        draw_dancers(canvas, scene_data, pose);
+        draw_scene_pass(canvas, scene, scene_data);
         present_canvas(canvas, screen, presenting);
     }
 
