@@ -1,5 +1,6 @@
 // The recorder: the piece's frames and tune rendered offline, frame for frame, into a video file.
 //   zib-record OUTPUT [--seconds S] [--data FILE] [--tune FILE] [--scale K]
+#include "app/piece.h"
 #include "app/present.h"
 #include "music/mod.h"
 #include "music/render.h"
@@ -25,8 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-// The piece's volume and channels, and the sound that goes with one frame.
-enum { PIECE_VOLUME = 128, PIECE_CHANNELS = 4 };
+// The sound that goes with one frame.
 enum { SAMPLES_PER_FRAME = mod_sample_rate / VIDEO_FRAMES_PER_SECOND };
 static_assert(SAMPLES_PER_FRAME * VIDEO_FRAMES_PER_SECOND == mod_sample_rate,
               "every frame carries a whole number of samples");
