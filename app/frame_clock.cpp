@@ -33,13 +33,3 @@ void wait_for_frame()
 {
     wait_semaphore(frame_semaphore);
 }
-
-int frame_ticks_banked()
-{
-    return semaphore_count(frame_semaphore);
-}
-
-long frame_ticks_accepted()
-{
-    return semaphore_releases(frame_semaphore);
-}
