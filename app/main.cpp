@@ -2,6 +2,7 @@
 #include "platform/display_loss.h"
 #include "app/failure_reason.h"
 #include "app/frame_clock.h"
+#include "app/piece.h"
 #include "app/present.h"
 #include "app/screen.h"
 #include "platform/sound_messages.h"
@@ -65,7 +66,7 @@ int main()
     quieten_sound_library();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
         return fail("Egad! No sound worky!", sound_reason(sound_library_said()));
-    if (install_mod(4) < 0)
+    if (install_mod(PIECE_CHANNELS) < 0)
         return fail("Egad! No install_mod!",
                     "the module player could not start its audio stream and refill timer");
     mod_tune *tune = load_mod("zib.xm");
@@ -73,7 +74,7 @@ int main()
         return fail(
             "Egad! No zibtune loadage!",
             file_reason("zib.xm", mod_max_file_bytes, "damaged: no module that can be played"));
-    set_mod_volume(128);
+    set_mod_volume(PIECE_VOLUME);
     play_mod(tune, TRUE);
 
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);

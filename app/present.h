@@ -2,11 +2,9 @@
 // on black.
 #pragma once
 
-#include <allegro.h>
+#include "app/piece.h"
 
-// SCREEN_WIDTH x SCREEN_HEIGHT is the mode of the fallback path and of the Windows build, where
-// the canvas is doubled.
-enum { CANVAS_WIDTH = 320, CANVAS_HEIGHT = 240, SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
+#include <allegro.h>
 
 // Where the picture goes: the canvas enlarged `scale` times, its top-left corner at x, y.
 struct picture_place {

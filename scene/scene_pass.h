@@ -27,9 +27,10 @@ void start_scene(scene_state &scene);
 // roaming anchor), all in the state and none on the canvas.
 void update_scene(scene_state &scene);
 
-// Called after update_scene on any thread: the canvas cleared and the state drawn into it. It
-// draws nothing from the stream and changes no state, so a pass may be drawn again (into another
-// canvas, or after the screen changed) without moving the scene on.
+// Called after start_scene, on the thread that owns canvas, as often as wanted: the canvas
+// cleared and the state drawn into it. It draws nothing from the stream and changes no state, so
+// a pass may be drawn again (into another canvas, or after the screen changed) without moving the
+// scene on.
 void draw_scene(BITMAP *canvas, const scene_state &scene, DATAFILE *scene_data);
 
 // Called once per pass on the thread that drew start_scene: update_scene, then draw_scene into
