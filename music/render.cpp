@@ -20,7 +20,8 @@ mod_render *open_mod_render(const void *data, std::size_t size)
         nullptr, ctls);
     if (!ext)
         return nullptr;
-    mod_render *render = new (std::nothrow) mod_render{ext, openmpt_module_ext_get_module(ext), {}};
+    mod_render *render =
+        new (std::nothrow) mod_render{ext, openmpt_module_ext_get_module(ext), {}, true};
     // Without the interactive interface channels cannot be muted, so such a module is refused.
     if (!render || !render->module ||
         !openmpt_module_ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
@@ -51,8 +52,12 @@ void start_mod_render(mod_render *render, int channels, bool loop)
     for (int channel = 0; channel < count; ++channel)
         render->interactive.set_channel_mute_status(render->ext, channel, channel >= channels);
     // Seeking to the start also resets speed, tempo and global volume to the module's own. By
-    // order and row, not by seconds: a seek by seconds first scans every sub-song's length.
-    openmpt_module_set_position_order_row(render->module, 0, 0);
+    // order and row, not by seconds: a seek by seconds first scans every sub-song's length. A
+    // module that has not played yet is there already, and is left alone: even this seek walks
+    // the whole order list, which took 0.4 s on a module of 33,664 orders.
+    if (!render->at_start)
+        openmpt_module_set_position_order_row(render->module, 0, 0);
+    render->at_start = true;
 }
 
 std::size_t render_mod_frames(mod_render *render, std::int16_t *frames, std::size_t count,
@@ -60,6 +65,7 @@ std::size_t render_mod_frames(mod_render *render, std::int16_t *frames, std::siz
 {
     std::size_t rendered = 0;
     if (render) {
+        render->at_start = false;
         // libopenmpt returns fewer frames than asked only at the end of the tune.
         while (rendered < count) {
             const std::size_t got = openmpt_module_read_interleaved_stereo(

@@ -9,4 +9,5 @@ struct mod_render {
     openmpt_module_ext *ext;
     openmpt_module *module;
     openmpt_module_ext_interface_interactive interactive;
+    bool at_start; // nothing rendered since it was opened or rewound
 };
