@@ -99,9 +99,11 @@ int main()
         present_canvas(canvas, screen, presenting);
     }
 
-    // Shut down: the canvas here; the tune, sound, screen, keyboard and timer at exit.
+    // Shut down: the canvas and the scene data here; the tune, sound, screen, keyboard and timer
+    // at exit.
     stop_presenting(presenting);
     destroy_bitmap(canvas);
+    unload_datafile(scene_data);
     return stop_status();
 }
 END_OF_MAIN()
