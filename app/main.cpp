@@ -8,6 +8,7 @@
 #include "app/stop_request.h"
 #include "datafile/datafile_check.h"
 #include "music/mod.h"
+#include "music/sound_driver.h"
 #include "platform/standard_streams.h"
 #include "scene/assets.h"
 #include "scene/dancers.h"
@@ -64,6 +65,7 @@ int main()
 
     reserve_voices(16, -1);
     quieten_sound_library();
+    offer_recovering_sound_driver();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
         return fail("Egad! No sound worky!", sound_reason(sound_library_said()));
     if (install_mod(4) < 0)
