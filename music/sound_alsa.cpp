@@ -168,6 +168,20 @@ void lose_device(int error)
         "); trying it again every second");
 }
 
+// After an underrun the device is prepared again; after a suspend it is resumed, which the
+// device may not be ready for yet (-EAGAIN: the next turn tries again), else prepared. Not ALSA's
+// snd_pcm_recover, which sleeps a second at a time until a suspended device resumes: this thread
+// also reads the keyboard.
+int recover(int error)
+{
+    if (error == -ESTRPIPE) {
+        const int resumed = snd_pcm_resume(out.pcm);
+        if (resumed == 0 || resumed == -EAGAIN)
+            return resumed;
+    }
+    return snd_pcm_prepare(out.pcm);
+}
+
 // Writes the periods the device has room for, up to as many as it can have played since the
 // last turn and one more: one a turn as a rule, like the library's driver, and the whole buffer
 // at once after a stall. (A device that takes sound faster than it plays, such as ALSA's null
@@ -183,7 +197,9 @@ void feed_device()
     for (long turn = 0; turn < turns; ++turn) {
         snd_pcm_sframes_t room = snd_pcm_avail_update(out.pcm);
         if (room == -EPIPE || room == -ESTRPIPE) {
-            const int recovered = snd_pcm_recover(out.pcm, int(room), 1);
+            const int recovered = recover(int(room));
+            if (recovered == -EAGAIN)
+                return;
             if (recovered < 0)
                 return lose_device(recovered);
             continue;
@@ -196,7 +212,9 @@ void feed_device()
         if (written == -EAGAIN)
             return;
         if (written == -EPIPE || written == -ESTRPIPE) {
-            const int recovered = snd_pcm_recover(out.pcm, int(written), 1);
+            const int recovered = recover(int(written));
+            if (recovered == -EAGAIN)
+                return;
             if (recovered < 0)
                 return lose_device(recovered);
             continue;
@@ -336,6 +354,11 @@ int buffer_size()
 
 int init(int input, int voices)
 {
+    if (out.device.empty()) {
+        char section[32], key[32];
+        out.device = get_config_string(uconvert_ascii("sound", section),
+                                       uconvert_ascii("alsa_device", key), "default");
+    }
     if (input) {
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Input is not supported"));
         return -1;
