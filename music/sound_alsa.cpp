@@ -9,10 +9,10 @@
 // so every stall cost about 1.9 s of silence, while the mixer and the refill went on at once.
 // Here the PulseAudio plugin is opened with its underrun report off: after a stall the server
 // finds its buffer empty, waits for its pre-buffer (four periods, written at once) and goes on
-// with the same stream. And where the library's driver wrote "Write error" for every period
-// once the device had failed for good (the sound server ended), this one says so in one line,
-// keeps the mixer going at the pace of the clock, so that the tune goes on, tries the device
-// again every second, and says so in one line when it is back.
+// with the same stream. And where the library's driver went silent for the rest of the run,
+// saying nothing, once the device had failed for good (the sound server ended), this one says so
+// in one line, keeps the mixer going at the pace of the clock, so that the tune goes on, tries
+// the device again every second, and says so in one line when it is back.
 #include "music/sound_driver.h"
 #include "platform/standard_streams.h"
 
