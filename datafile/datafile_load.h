@@ -8,5 +8,6 @@
 // library load the same bytes, so that a file changed or replaced after the check never reaches
 // the loader. Null when the file is refused (as read_whole_file refuses), fails the check or
 // does not load. Where the platform gives no way to hand the library bytes (see the variant
-// built), the library reads the path again after the check.
+// built), the library reads the path again after the check: on Windows with the file held open
+// against writers meanwhile.
 DATAFILE *load_checked_datafile(const char *path);

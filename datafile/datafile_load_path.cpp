@@ -1,5 +1,6 @@
-// Loading the checked file where the library can only be given a name that may change: the
-// check reads the file, then the library reads it again by the same name.
+// Loading the checked file in the browser, where the library can only be given a name: the check
+// reads the file, then the library reads it again by the same name. The page's files are its
+// own, fetched into memory, and no other process can change them in between.
 #include "datafile/datafile_load.h"
 
 #include "datafile/datafile_check.h"
