@@ -399,6 +399,8 @@ void exit_driver(int input)
         snd_pcm_close(out.pcm);
     out.pcm = nullptr;
     out.lost = false;
+    // ALSA keeps the configuration it read for the process; nothing here opens a device again.
+    snd_config_update_free_global();
 }
 
 } // namespace
