@@ -9,6 +9,7 @@
 #include "platform/stop_request.h"
 #include "datafile/datafile_check.h"
 #include "music/mod.h"
+#include "music/sound_driver.h"
 #include "platform/standard_streams.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
@@ -64,6 +65,7 @@ int main()
 
     reserve_voices(16, -1);
     quieten_sound_library();
+    offer_recovering_sound_driver();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
         return fail("Egad! No sound worky!", sound_reason(sound_library_said()));
     if (install_mod(PIECE_CHANNELS) < 0)
@@ -94,9 +96,11 @@ int main()
         present_canvas(canvas, screen, presenting);
     }
 
-    // Shut down: the canvas here; the tune, sound, screen, keyboard and timer at exit.
+    // Shut down: the canvas and the scene data here; the tune, sound, screen, keyboard and timer
+    // at exit.
     stop_presenting(presenting);
     destroy_bitmap(canvas);
+    unload_datafile(scene_data);
     return stop_status();
 }
 END_OF_MAIN()

@@ -170,6 +170,17 @@ static DATAFILE *open_scene_data(const char *path, std::string &error)
     return scene_data;
 }
 
+// A length in seconds as the refusal of a long tune names it; libopenmpt's scan gives infinity
+// for a song it cannot follow to its end.
+static std::string tune_length(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return "for ever";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
 static mod_render *open_tune(const char *path, std::string &error)
 {
     std::vector<unsigned char> bytes;
@@ -211,6 +222,11 @@ int main(int argc, char **argv)
     if (!tune)
         return fail(error);
     const double seconds = options.seconds > 0 ? options.seconds : mod_render_seconds(tune);
+    // The cap holds for the tune's own length too: a tune that plays longer than a day is a
+    // damaged or a strange one, and a day of video is not what a default should make.
+    if (!(seconds <= MAX_SECONDS))
+        return fail(std::string(options.tune) + ": the tune plays " + tune_length(seconds) +
+                    ", longer than a day (86400 s); give --seconds to record a part of it");
     const int frames = static_cast<int>(std::lround(seconds * VIDEO_FRAMES_PER_SECOND));
     if (frames < 1)
         return fail(std::string(options.tune) + ": the tune has no length; give --seconds");
