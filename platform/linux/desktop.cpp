@@ -98,13 +98,16 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
     return true;
 }
 
+// In a window the screen has the display's own depth, like the desktop's screen: the library
+// then converts nothing per frame, and the colours are those of the desktop's screen.
 bool open_screen_of_old(std::string &reason)
 {
     desktop_open = false;
-    set_color_depth(16);
+    const int depth = desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
+    set_color_depth(depth);
     if (open_window(640, 480, false, reason))
         return true;
-    reason = "640x480 at 16 bits in a window: " + reason;
+    reason = "640x480 at " + std::to_string(depth) + " bits in a window: " + reason;
     return false;
 }
 

@@ -89,6 +89,9 @@ bool start_following(const desktop_layout &opened, Window window)
         XRRSelectInput(display, DefaultRootWindow(display),
                        RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
                            RROutputChangeNotifyMask | RROutputPropertyNotifyMask);
+    // A monitor set up or taken away (xrandr --setmonitor) comes as a ConfigureNotify of the
+    // root window alone.
+    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
     XSelectInput(display, window, StructureNotifyMask);
     XSync(display, False);
     // The thread runs until the process ends; it holds nothing that needs putting away.
