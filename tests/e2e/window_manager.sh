@@ -1,7 +1,8 @@
 #!/bin/sh
 # The piece under a window manager of Debian's (openbox, on a 1920x1080 Xvfb): its window is a
 # managed client in full screen with its process named, it holds no grab, it plays on while
-# another window has the focus and Esc there does not end it; the manager's close ends it with
+# another window has the focus and Esc there does not end it, it is full screen on the primary
+# monitor when there are two and moves with a new primary; the manager's close ends it with
 # status 0.
 . "$(dirname "$0")/lib.sh"
 
@@ -75,6 +76,24 @@ wait "$other" 2>/dev/null
 wmctrl -a zib
 sleep 1
 expect_exact "back in front"
+
+# Two monitors, then a new primary: the manager makes the window full screen on the primary one.
+window_geometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
+}
+while IFS='|' read -r name commands expected; do
+    (eval "$commands") || fail "$name: xrandr could not make the change"
+    for _ in $(seq 30); do
+        [ "$(window_geometry)" = "$expected" ] && break
+        sleep 0.1
+    done
+    [ "$(window_geometry)" = "$expected" ] || fail "$name: the window is at $(window_geometry), expected $expected"
+done <<'EOT'
+two monitors, the primary on the left|xrandr --setmonitor '*left' 1280/1x1080/1+0+0 none; xrandr --setmonitor right 640/1x480/1+1280+0 none|1280x1080+0+0
+a new primary on the right|xrandr --delmonitor right; xrandr --setmonitor '*right' 640/1x480/1+1280+0 none; xrandr --delmonitor left; xrandr --setmonitor left 1280/1x1080/1+0+0 none|640x480+1280+0
+EOT
+xprop -root _NET_ACTIVE_WINDOW | grep -q "$window" || fail "the piece lost the focus when it moved"
 hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 
