@@ -9,8 +9,10 @@
 //   is put on it once per animation frame. The page only scales it, with CSS.
 // - options.zib_audio_context: an AudioContext the page made (best at 44100 Hz, the tune's rate)
 //   and resumed in its start-click handler; the sound plays through it, from an AudioWorklet
-//   whose module is loaded into it before main runs. Without one, or with a closed one,
-//   install_sound fails and the program says "Egad! No sound worky!" itself.
+//   whose module is loaded into it before main runs. It may still be suspended (browsers start a
+//   context some time after the click, or only on a later gesture): the sound starts when it
+//   runs, and the picture does not wait. Without one, or with a closed one, install_sound fails
+//   and the program says "Egad! No sound worky!" itself.
 // - options.print(text), options.printErr(text): the program's standard output and standard
 //   error, a line at a time; nothing else goes to the browser's console.
 // - options.onExit(status): the exit status, 0 after Esc held, 1 after a start-up failure.
@@ -21,6 +23,10 @@
 //   stereo, as the mixer made it, in a copy of the tap's own.
 // - options.zib_audio_silence(frames), optional (tests): the audio output played that many frames
 //   of silence for want of a block, after the first had come (a gap the listener hears).
+// - options.zib_on_frame(), optional: called after each picture is put on options.canvas, so a
+//   page that shows a copy of that canvas (enlarged in device pixels) copies whole pictures.
+// - module.zib_end(), set once the keyboard is installed: Esc held from then on, as a person
+//   ends the piece (the page's End control); the program then exits as after Esc.
 // - Keys: keydown and keyup on window, by DOM code, into the library's key[]; only Esc has its
 //   default prevented (the piece's one key). Other keys, such as the page's F for full screen,
 //   reach the program too and are ignored there.
@@ -74,11 +80,20 @@ mergeInto(LibraryManager.library, {
       web.keys_down.delete(scancode);
       send(scancode, 0);
     };
-    // A key let go while the page had no focus sends no keyup: none is left held.
+    // A key let go while the page had no focus sends no keyup: none is left held, but for the
+    // Esc that zib_end holds until the program has seen it.
+    let ending = false;
+    const escape = web.scancodes['Escape'];
     const blur = () => {
       for (const scancode of web.keys_down)
         send(scancode, 0);
       web.keys_down.clear();
+      if (ending)
+        send(escape, 1);
+    };
+    Module['zib_end'] = () => {
+      ending = true;
+      send(escape, 1);
     };
     web.listeners = { keydown: down, keyup: up, blur: blur };
     for (const name in web.listeners)
@@ -91,6 +106,7 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener(name, web.listeners[name]);
     web.listeners = null;
     web.keys_down = null;
+    Module['zib_end'] = null;
   },
 
   web_gfx_start__deps: ['$web'],
@@ -107,6 +123,8 @@ mergeInto(LibraryManager.library, {
       const pixels = convert();
       image.data.set(HEAPU8.subarray(pixels, pixels + width * height * 4));
       context.putImageData(image, 0, 0);
+      if (Module['zib_on_frame'])
+        Module['zib_on_frame']();
       web.frame_request = requestAnimationFrame(present);
     };
     web.frame_request = requestAnimationFrame(present);
@@ -209,11 +227,12 @@ mergeInto(LibraryManager.library, {
     let node;
     try {
       if (audio.zib_output_loaded) {
-        // Four blocks asked ahead (93 ms at 44100 Hz) ride out a busy moment of the page: with
-        // three, a page among a full test run's load now and then ran dry. No more than the
-        // driver's MIXES_AHEAD, as an empty queue asks for that many back to back.
+        // Eleven blocks asked ahead (255 ms at 44100 Hz) ride out the page's main thread busy
+        // for a quarter of a second (a long task, a page under a full machine's load): with four
+        // (93 ms) the output ran dry there a few times a minute. No more than the driver's
+        // MIXES_AHEAD, as an empty queue asks for that many back to back.
         node = new AudioWorkletNode(audio, 'zib-output', {
-          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 4 } });
+          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 11 } });
         node.port.onmessage = (event) => {
           if (event.data.want) {
             const block = next_block();
