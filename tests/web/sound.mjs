@@ -1,4 +1,5 @@
-// The web build's sound: what the mixer made, 8 s with the page in front and then 10 s with it
+// The web build's sound: what the mixer made (or, with the argument script, what the output for
+// browsers without AudioWorklet played), 8 s with the page in front and then 10 s with it
 // hidden behind another tab (where browsers run timers about once a second), is the tune rendered
 // offline times the library's gains for a centred voice, within 1 step, with no gap anywhere (nor
 // at the output, which never ran dry); and
@@ -11,9 +12,11 @@ const visible_s = 8, hidden_s = 10;
 // The library's mixer sounds a voice panned to the centre at 127/255 on the left, 128/255 right.
 const gains = [127 / 255, 128 / 255];
 
-const seconds_mixed = () => window.zib_run.blocks.reduce((sum, block) => sum + block.length, 0) / 2 / 44100;
+const script_output = process.argv[2] === 'script';
+const seconds_mixed = () => (window.zib_run.output || window.zib_run.blocks)
+  .reduce((sum, block) => sum + block.length, 0) / 2 / 44100;
 
-const captured = await with_piece('', async (page, browser, loading) => {
+const captured = await with_piece(script_output ? '?audio=script' : '', async (page, browser, loading) => {
   await loading;
   await wait_on_page(page, `(${seconds_mixed})() >= ${visible_s + 1}`, 60000, 'the first seconds of sound');
 
@@ -41,9 +44,10 @@ const captured = await with_piece('', async (page, browser, loading) => {
     // What the mixer made is checked below; that it all reached the output, here.
     if (run.silent_frames)
       return { failure: `the audio output ran dry for ${run.silent_frames} frames` };
-    const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
+    const blocks = run.output || run.blocks;
+    const all = new Int16Array(blocks.reduce((sum, block) => sum + block.length, 0));
     let at = 0;
-    for (const block of run.blocks) {
+    for (const block of blocks) {
       all.set(block, at);
       at += block.length;
     }

@@ -38,6 +38,7 @@ mergeInto(LibraryManager.library, {
     listeners: null,
     frame_request: null,
     audio_node: null,
+    sound_session: null,
   },
 
   // The library's timer polls the page's clock at least this often while the tab is in front;
@@ -155,13 +156,22 @@ mergeInto(LibraryManager.library, {
         this.asked = 0;
         this.started = false;
         this.silent = 0;
+        this.stopped = false;
         this.port.onmessage = (event) => {
+          if (event.data === 'stop') {
+            this.stopped = true;
+            return;
+          }
           this.queue.push(event.data);
           this.asked--;
           this.started = true;
         };
       }
+      // False once stopped, which lets the browser drop the node; a node that keeps returning
+      // true is kept, with its queue, as long as the context lives.
       process(inputs, outputs) {
+        if (this.stopped)
+          return false;
         const left = outputs[0][0], right = outputs[0][1];
         for (let i = 0; i < left.length; i++) {
           const block = this.queue[0];
@@ -190,26 +200,24 @@ mergeInto(LibraryManager.library, {
     registerProcessor('zib-output', zib_output);
   },
 
-  // Run before main: loads the worklet's module into the page's audio context, holding main back
-  // until it has loaded or failed. A context keeps its modules, so a second play reuses it.
+  // Run before main: begins loading the worklet's module into the page's audio context. Main does
+  // not wait for it: some browsers load it only once the context runs, which may be a second
+  // after the click, and the picture must not wait for the sound. A context keeps its modules,
+  // so a second play reuses it.
   $web_load_worklet__deps: ['$web_worklet_main'],
   $web_load_worklet__postset: 'addOnPreRun(web_load_worklet);',
   $web_load_worklet: function () {
     const audio = Module['zib_audio_context'];
-    if (!audio || audio.state === 'closed' || !audio.audioWorklet)
+    if (!audio || audio.state === 'closed' || !audio.audioWorklet || audio.zib_output_loading)
       return;
-    if (!audio.zib_output_loading) {
-      const source = `(${web_worklet_main})();`;
-      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-      audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
-    }
-    addRunDependency('zib-output');
-    audio.zib_output_loading.then((loaded) => {
-      audio.zib_output_loaded = loaded;
-      removeRunDependency('zib-output');
-    });
+    const source = `(${web_worklet_main})();`;
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
   },
 
+  // The output is connected at once where it can be, else as soon as the worklet's module has
+  // loaded; until then the mixer is not pulled and the stream waits, so the tune starts from its
+  // start. The driver has its rate at once either way.
   web_sound_start__deps: ['$web', '$web_load_worklet'],
   web_sound_start: function (frames, mix) {
     const audio = Module['zib_audio_context'];
@@ -224,51 +232,72 @@ mergeInto(LibraryManager.library, {
         tap(new Int16Array(block));
       return block;
     };
-    let node;
-    try {
-      if (audio.zib_output_loaded) {
-        // Eleven blocks asked ahead (255 ms at 44100 Hz) ride out the page's main thread busy
-        // for a quarter of a second (a long task, a page under a full machine's load): with four
-        // (93 ms) the output ran dry there a few times a minute. No more than the driver's
-        // MIXES_AHEAD, as an empty queue asks for that many back to back.
-        node = new AudioWorkletNode(audio, 'zib-output', {
-          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 11 } });
-        node.port.onmessage = (event) => {
-          if (event.data.want) {
-            const block = next_block();
-            node.port.postMessage(block, [block.buffer]);
-          } else if (Module['zib_audio_silence']) {
-            Module['zib_audio_silence'](event.data.silent);
-          }
-        };
-      } else if (!audio.audioWorklet && audio.createScriptProcessor) {
-        node = audio.createScriptProcessor(frames, 0, 2);
-        node.onaudioprocess = (event) => {
+    const worklet_output = () => {
+      // Eleven blocks asked ahead (255 ms at 44100 Hz) ride out the page's main thread busy
+      // for a quarter of a second (a long task, a page under a full machine's load): with four
+      // (93 ms) the output ran dry there a few times a minute. No more than the driver's
+      // MIXES_AHEAD, as an empty queue asks for that many back to back.
+      const node = new AudioWorkletNode(audio, 'zib-output', {
+        numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 11 } });
+      node.port.onmessage = (event) => {
+        if (event.data.want) {
           const block = next_block();
-          const left = event.outputBuffer.getChannelData(0);
-          const right = event.outputBuffer.getChannelData(1);
-          for (let i = 0; i < frames; i++) {
-            left[i] = block[2 * i] / 32768;
-            right[i] = block[2 * i + 1] / 32768;
-          }
-        };
-      } else {
-        return 0;
+          node.port.postMessage(block, [block.buffer]);
+        } else if (Module['zib_audio_silence']) {
+          Module['zib_audio_silence'](event.data.silent);
+        }
+      };
+      return node;
+    };
+    const script_output = () => {
+      const node = audio.createScriptProcessor(frames, 0, 2);
+      node.onaudioprocess = (event) => {
+        const block = next_block();
+        const left = event.outputBuffer.getChannelData(0);
+        const right = event.outputBuffer.getChannelData(1);
+        for (let i = 0; i < frames; i++) {
+          left[i] = block[2 * i] / 32768;
+          right[i] = block[2 * i + 1] / 32768;
+        }
+      };
+      return node;
+    };
+    const connect = (make) => {
+      try {
+        const node = make();
+        node.connect(audio.destination);
+        web.audio_node = node;
+      } catch (error) {
+        // No output after all: the piece plays on without sound.
       }
-    } catch (error) {
+    };
+    const session = web.sound_session = {};
+    if (audio.zib_output_loading) {
+      audio.zib_output_loading.then((loaded) => {
+        if (web.sound_session !== session || audio.state === 'closed')
+          return;
+        if (loaded)
+          connect(worklet_output);
+        else if (audio.createScriptProcessor)
+          connect(script_output);
+      });
+    } else if (!audio.audioWorklet && audio.createScriptProcessor) {
+      connect(script_output);
+    } else {
       return 0;
     }
-    node.connect(audio.destination);
-    web.audio_node = node;
     return audio.sampleRate;
   },
 
   web_sound_stop__deps: ['$web'],
   web_sound_stop: function () {
+    web.sound_session = null;
     if (web.audio_node) {
       web.audio_node.onaudioprocess = null;
-      if (web.audio_node.port)
+      if (web.audio_node.port) {
         web.audio_node.port.onmessage = null;
+        web.audio_node.port.postMessage('stop');
+      }
       web.audio_node.disconnect();
     }
     web.audio_node = null;
