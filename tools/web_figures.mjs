@@ -1,9 +1,12 @@
 // Prints figures of the page in headless chromium, in real time with its sound running: the time
 // from the start click to the first picture, the share of the page's main thread the piece takes
-// while it plays, and the pacing of new pictures (median and 99th percentile of the interval).
+// while it plays, and the pacing of new pictures (median and 99th percentile of the interval);
+// then the time from a click to the first picture on a fast link and on one paced at 1.6 Mbit/s
+// (the click as soon as the page is there), in Chromium and, where it is, Firefox, which wants a
+// sound device (run the tool under tests/pulse_run.sh).
 //   node tools/web_figures.mjs [SECONDS] [RUNS]   (after make web and npm ci in tests/web)
 import { resolve } from 'node:path';
-import { with_browser } from '../tests/web/browser.mjs';
+import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const runs = Number(process.argv[3] || 3);
@@ -87,3 +90,48 @@ await with_browser([folder], {}, async (browser, server) => {
   console.log(`present interval: median ${percentile(intervals, 0.5).toFixed(1)} ms, ` +
               `p99 ${percentile(intervals, 0.99).toFixed(1)} ms, longest ${Math.max(...intervals).toFixed(1)} ms`);
 });
+
+// Click to first picture with the page just loaded: on a fast link the files have come while the
+// page was read (a second's wait), on a slow one the click comes as soon as the page is there.
+async function click_to_picture(browser, url, slow) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 960 });
+  await page.evaluateOnNewDocument(watch_pictures);
+  await page.goto(url, { waitUntil: slow ? 'domcontentloaded' : 'load' });
+  if (!slow)
+    await new Promise((done) => setTimeout(done, 1000));
+  await page.click('#start-button');
+  await page.waitForFunction(() => window.zib_figures.picture !== null, { timeout: 60000, polling: 10 });
+  const first = await page.evaluate(() => window.zib_figures.picture - window.zib_figures.click);
+  await page.close();
+  return first;
+}
+
+const SLOW_BYTES_PER_SECOND = 200000;
+const engines = [['Chromium', null]];
+const firefox = find_firefox();
+if (firefox)
+  engines.push(['Firefox', firefox]);
+for (const [engine, executable] of engines)
+  for (const slow of [false, true]) {
+    const pace = { bytes_per_second: slow ? SLOW_BYTES_PER_SECOND : 0 };
+    const times = [];
+    // A fresh browser each time, so nothing comes from a cache.
+    for (let run = 0; run < runs; run++) {
+      if (!executable) {
+        await with_browser([folder], pace, async (chromium, server) =>
+          times.push(await click_to_picture(chromium, server.url, slow)));
+        continue;
+      }
+      const server = await serve_folders([folder], null, pace);
+      const browser = await launch_firefox(executable);
+      try {
+        times.push(await click_to_picture(browser, server.url, slow));
+      } finally {
+        await browser.close();
+        await server.close();
+      }
+    }
+    console.log(`${engine}, ${slow ? '1.6 Mbit/s' : 'fast link'}: click to first picture median ` +
+                `${median(times).toFixed(0)} ms (${times.map((t) => t.toFixed(0) + ' ms').join(', ')})`);
+  }

@@ -115,6 +115,46 @@ export function find_chromium() {
   throw new Error('no chromium on PATH (install Debian\'s chromium, or set ZIB_CHROMIUM)');
 }
 
+// The first of the Firefox binaries on PATH, or $ZIB_FIREFOX; null when there is none.
+export function find_firefox() {
+  if (process.env.ZIB_FIREFOX)
+    return process.env.ZIB_FIREFOX;
+  for (const name of ['firefox-esr', 'firefox'])
+    for (const dir of (process.env.PATH || '').split(delimiter)) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {
+        // Not here.
+      }
+    }
+  return null;
+}
+
+// Starts Firefox headless through puppeteer-core with a fresh profile that close() removes.
+export async function launch_firefox(executable, { timeout = 60000 } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'zib-firefox-'));
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: executable, headless: true, userDataDir: profile,
+      timeout, protocolTimeout: 2 * timeout,
+    });
+  } catch (error) {
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  return browser;
+}
+
 // Starts chromium headless with a fresh profile that close() removes. With sound set, audio may
 // start without a click (for tests of the engine alone). extra_args are added to the flags.
 export async function launch_browser({ sound = false, extra_args = [] } = {}) {

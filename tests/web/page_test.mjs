@@ -2,12 +2,10 @@
 // shown on the page, the picture's sharpness at device pixel ratios, a phone, short windows, a slow
 // link, offline after one visit, memory over many plays, and a smoke run in Firefox.
 //   node page_test.mjs run|failures|layout|phone|short|slow|offline|memory|firefox FOLDER...   (the folders served, the first that has a file wins)
-import { mkdtempSync, readdirSync, readFileSync, rmSync, accessSync, constants } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { delimiter, join, resolve } from 'node:path';
+import { readdirSync, readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { PNG } from 'pngjs';
-import puppeteer from 'puppeteer-core';
-import { launch_browser, serve_folders, with_browser } from './browser.mjs';
+import { find_firefox, launch_browser, launch_firefox, serve_folders, with_browser } from './browser.mjs';
 
 // A guard against hangs only; the waits end as soon as what they wait for is there.
 const GUARD_MS = 60000;
@@ -678,22 +676,6 @@ async function test_memory(roots) {
   });
 }
 
-// The first of the Firefox binaries on PATH, or $ZIB_FIREFOX; null when there is none.
-function find_firefox() {
-  if (process.env.ZIB_FIREFOX)
-    return process.env.ZIB_FIREFOX;
-  for (const name of ['firefox-esr', 'firefox'])
-    for (const dir of (process.env.PATH || '').split(delimiter)) {
-      try {
-        accessSync(join(dir, name), constants.X_OK);
-        return join(dir, name);
-      } catch {
-        // Not here.
-      }
-    }
-  return null;
-}
-
 // A second engine: the page loads in Firefox, starts on a click and draws the picture.
 async function test_firefox(roots) {
   const executable = find_firefox();
@@ -702,13 +684,9 @@ async function test_firefox(roots) {
     process.exit(77);
   }
   const server = await serve_folders(roots);
-  const profile = mkdtempSync(join(tmpdir(), 'zib-firefox-'));
   let browser;
   try {
-    browser = await puppeteer.launch({
-      browser: 'firefox', executablePath: executable, headless: true, userDataDir: profile,
-      timeout: GUARD_MS, protocolTimeout: 2 * GUARD_MS,
-    });
+    browser = await launch_firefox(executable, { timeout: GUARD_MS });
     const { page, events } = await open_page(browser, server.url, { width: 1280, height: 720 });
     await page.click('#start-button');
     await wait_for_screen(page, 'stage');
@@ -720,7 +698,6 @@ async function test_firefox(roots) {
   } finally {
     if (browser)
       await browser.close();
-    rmSync(profile, { recursive: true, force: true });
     await server.close();
   }
 }
