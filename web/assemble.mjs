@@ -37,8 +37,8 @@ const build = hash.digest('hex').slice(0, 16);
 
 // The page counts its loading against the sizes as decoded, which a compressed answer's
 // Content-Length is not; the service worker caches exactly the folder, under the build's key.
-const cached = ['./', ...templates.map(([name]) => name).filter((name) => name !== 'sw.js'),
-                ...Object.keys(sizes)];
+// The page is cached as the folder's own address ('./'), which also answers for index.html.
+const cached = ['./', 'manifest.webmanifest', ...Object.keys(sizes)];
 const filled = {
   '@BUILD@': build,
   '@FILE_SIZES@': JSON.stringify(sizes),

@@ -7,6 +7,7 @@ A file asked for is sent as its .br or .gz twin, with Content-Encoding, when the
 that encoding and the twin is there; otherwise as it is. Nothing else differs from Python's plain
 static server.
 """
+import email.utils
 import errno
 import http.server
 import os
@@ -54,12 +55,26 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             body = open(twin, 'rb')
         except OSError:
             return super().send_head()
+        modified = int(os.stat(path).st_mtime)
+        # The answer to a revalidation (a service worker's, a reload's) of an unchanged file.
+        since = self.headers.get('If-Modified-Since')
+        if since:
+            try:
+                unchanged = email.utils.parsedate_to_datetime(since).timestamp() >= modified
+            except (TypeError, ValueError, IndexError, OverflowError):
+                unchanged = False
+            if unchanged:
+                body.close()
+                self.send_response(304)
+                self.send_header('Vary', 'Accept-Encoding')
+                self.end_headers()
+                return None
         self.send_response(200)
         self.send_header('Content-Type', self.guess_type(path))
         self.send_header('Content-Encoding', encoding)
         self.send_header('Content-Length', str(os.fstat(body.fileno()).st_size))
         self.send_header('Vary', 'Accept-Encoding')
-        self.send_header('Last-Modified', self.date_time_string(int(os.stat(path).st_mtime)))
+        self.send_header('Last-Modified', self.date_time_string(modified))
         self.end_headers()
         return body
 

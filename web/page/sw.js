@@ -7,9 +7,10 @@ const CACHE = 'zib-' + '@BUILD@';
 const FILES = '@CACHED_FILES@';
 
 self.addEventListener('install', (event) => {
-  // Fetched past the HTTP cache, so a new build never caches an old file.
+  // Revalidated with the server, so a new build never caches an old file, while one the page has
+  // just fetched costs no more than a "not modified".
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' }))))
+    .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 
