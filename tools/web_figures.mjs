@@ -2,11 +2,13 @@
 // from the start click to the first picture, the share of the page's main thread the piece takes
 // while it plays, and the pacing of new pictures (median and 99th percentile of the interval);
 // then the time from a click to the first picture on a fast link and on one paced at 1.6 Mbit/s
-// (the click as soon as the page is there), in Chromium and, where it is, Firefox, which wants a
-// sound device (run the tool under tests/pulse_run.sh).
+// (the click as soon as the page is there), in Chromium and, where they are, Firefox and WebKit,
+// which want a sound device and WebKit a display (run the tool under tests/pulse_run.sh and
+// tests/xvfb_run.sh).
 //   node tools/web_figures.mjs [SECONDS] [RUNS]   (after make web and npm ci in tests/web)
 import { resolve } from 'node:path';
 import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
+import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const runs = Number(process.argv[3] || 3);
@@ -107,12 +109,38 @@ async function click_to_picture(browser, url, slow) {
   return first;
 }
 
+// The same in WebKit, through WebDriver, whose navigation returns once the page has loaded (with
+// zib.js, which the page adds to itself): on the slow link its click comes that much later.
+async function webkit_click_to_picture(url, slow) {
+  const web = await open_webkit();
+  try {
+    await web.go(url);
+    await web.run(`(${watch_pictures})()`);
+    if (!slow)
+      await new Promise((done) => setTimeout(done, 1000));
+    await web.click('#start-button');
+    for (const until = Date.now() + 60000; Date.now() < until;) {
+      const first = await web.run('const f = window.zib_figures; return f.picture === null ? null : f.picture - f.click');
+      if (first !== null)
+        return first;
+      await new Promise((done) => setTimeout(done, 20));
+    }
+    throw new Error('WebKit showed no picture');
+  } finally {
+    await web.close();
+  }
+}
+
 const SLOW_BYTES_PER_SECOND = 200000;
 const engines = [['Chromium', null]];
 const firefox = find_firefox();
 if (firefox)
   engines.push(['Firefox', firefox]);
-for (const [engine, executable] of engines)
+if (webkit_found() && process.env.DISPLAY)
+  engines.push(['WebKit', 'webkit']);
+// ZIB_FIGURES_ENGINES=WebKit,Firefox takes only those.
+const only = (process.env.ZIB_FIGURES_ENGINES || '').split(',').filter(Boolean);
+for (const [engine, executable] of engines.filter(([name]) => !only.length || only.includes(name)))
   for (const slow of [false, true]) {
     const pace = { bytes_per_second: slow ? SLOW_BYTES_PER_SECOND : 0 };
     const times = [];
@@ -124,6 +152,14 @@ for (const [engine, executable] of engines)
         continue;
       }
       const server = await serve_folders([folder], null, pace);
+      if (executable === 'webkit') {
+        try {
+          times.push(await webkit_click_to_picture(server.url, slow));
+        } finally {
+          await server.close();
+        }
+        continue;
+      }
       const browser = await launch_firefox(executable);
       try {
         times.push(await click_to_picture(browser, server.url, slow));

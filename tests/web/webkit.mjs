@@ -4,83 +4,20 @@
 // another, and the page starts on a click, shows the picture exactly at whole device pixels and
 // ends on End.
 //   node webkit.mjs   (with ZIB_WEB_DIR and the rest as CTest sets them; exit 77 without WebKit)
-import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { PNG } from 'pngjs';
 import { serve_folders } from './browser.mjs';
 import { check_against_tune, pass_on_canvas, setting } from './engine.mjs';
+import { open_webkit, webkit_found } from './webkit_driver.mjs';
 
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const GUARD_MS = 60000;
 const CANVAS_WIDTH = 320, CANVAS_HEIGHT = 240;
 
-try {
-  accessSync(MINIBROWSER, constants.X_OK);
-} catch {
+if (!webkit_found()) {
   console.log('no WebKitGTK MiniBrowser (webkit2gtk-driver): skipped');
   process.exit(77);
-}
-
-const free_port = () => new Promise((settle) => {
-  const probe = createServer().listen(0, '127.0.0.1', () => {
-    const { port } = probe.address();
-    probe.close(() => settle(port));
-  });
-});
-
-// The few WebDriver commands the tests need, over plain HTTP.
-async function open_webkit() {
-  const port = await free_port();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
-  const call = async (method, path, body) => {
-    const response = await fetch(base + path, { method, headers: { 'Content-Type': 'application/json' },
-                                                body: body === undefined ? undefined : JSON.stringify(body) });
-    const answer = await response.json();
-    if (answer.value && answer.value.error)
-      throw new Error(`WebDriver ${path}: ${answer.value.error}: ${answer.value.message}`);
-    return answer.value;
-  };
-  let session = null;
-  for (const until = Date.now() + GUARD_MS; !session;) {
-    try {
-      session = await call('POST', '/session', { capabilities: { alwaysMatch: {
-        browserName: 'MiniBrowser',
-        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } });
-    } catch (error) {
-      if (Date.now() > until)
-        throw error;
-      await new Promise((done) => setTimeout(done, 200));
-    }
-  }
-  const at = `/session/${session.sessionId}`;
-  await call('POST', `${at}/window/rect`, { x: 0, y: 0, width: 1280, height: 800 });
-  const web = {
-    go: (url) => call('POST', `${at}/url`, { url }),
-    run: (script, ...args) => call('POST', `${at}/execute/sync`, { script, args }),
-    // A click of the mouse at the element's middle, through the input actions, which is a user
-    // gesture to the page (the element click command finds the page's buttons not interactable).
-    click: async (selector) => {
-      const box = await web.run(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
-        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`, selector);
-      await call('POST', `${at}/actions`, { actions: [{ type: 'pointer', id: 'mouse',
-        parameters: { pointerType: 'mouse' }, actions: [
-          { type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport' },
-          { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }] });
-    },
-    screenshot: async () => PNG.sync.read(Buffer.from(await call('GET', `${at}/screenshot`), 'base64')),
-    minimize: () => call('POST', `${at}/window/minimize`, {}),
-    restore: () => call('POST', `${at}/window/rect`, { x: 0, y: 0, width: 1280, height: 800 }),
-    close: async () => {
-      await call('DELETE', at).catch(() => {});
-      driver.kill();
-    },
-  };
-  return web;
 }
 
 async function wait_for(web, script, what, timeout_ms = GUARD_MS) {
