@@ -154,6 +154,10 @@ mergeInto(LibraryManager.library, {
         this.queue = [];
         this.at = 0;
         this.asked = 0;
+        // Sound starts, and after running dry starts again, only once a few blocks are in: the
+        // page's thread may answer one block and then be busy (a browser's first runs of the
+        // program are slow), and playing that one at once would only stutter.
+        this.primed = false;
         this.started = false;
         this.silent = 0;
         this.stopped = false;
@@ -164,7 +168,8 @@ mergeInto(LibraryManager.library, {
           }
           this.queue.push(event.data);
           this.asked--;
-          this.started = true;
+          if (this.queue.length >= Math.min(4, this.ahead))
+            this.primed = this.started = true;
         };
       }
       // False once stopped, which lets the browser drop the node; a node that keeps returning
@@ -174,10 +179,11 @@ mergeInto(LibraryManager.library, {
           return false;
         const left = outputs[0][0], right = outputs[0][1];
         for (let i = 0; i < left.length; i++) {
-          const block = this.queue[0];
+          const block = this.primed && this.queue[0];
           if (!block) {
             left[i] = right[i] = 0;
             this.silent += this.started ? 1 : 0;
+            this.primed = false;
             continue;
           }
           left[i] = block[this.at] / 32768;
