@@ -188,6 +188,15 @@ async function test_run(roots) {
       check(await active_element_id(page) === 'stage', `round ${round}: the stage has no focus`);
       await wait_for_picture(page);
       await wait_for_sound(page);
+      if (round === 1) {
+        // The controls go after a rest, and Tab both brings them back and reaches them.
+        await page.waitForFunction(() => document.getElementById('stage').classList.contains('idle'),
+                                   { timeout: GUARD_MS, polling: 100 });
+        await page.keyboard.press('Tab');
+        const focused = await active_element_id(page);
+        check(['fullscreen-button', 'end-button'].includes(focused), `Tab reached "${focused}", not a control`);
+        await page.focus('#stage');
+      }
       await toggle_fullscreen_with_f(page, true);
       await toggle_fullscreen_with_f(page, false);
       await end_by(page, how);
