@@ -5,6 +5,7 @@
 #include "platform/display_loss.h"
 
 #include "platform/standard_streams.h"
+#include "platform/windows/desktop_messages.h"
 
 #include <allegro.h>
 #include <winalleg.h>
@@ -22,8 +23,10 @@ static void on_exit()
 }
 
 // Called by the library's window procedure on its window thread, before it handles the message.
+// The library keeps one such hook, so the desktop's messages are passed on from here.
 static int before_window_message(HWND, UINT message, WPARAM, LPARAM, int *)
 {
+    note_desktop_message(message);
     if (message == WM_DESTROY && !ending.exchange(true)) {
         static const char line[] = "zib: lost the window: another program destroyed it\n";
         write_standard_stream(2, line, sizeof line - 1);
