@@ -5,7 +5,8 @@
 # with status 0. With RESIZE ("WxH K X Y") another program then sets the display to WxH while it
 # plays (which resizes a virtual desktop) and the picture must follow to its new place; with
 # DESKTOP_AFTER ("WxH") the desktop must have become that size, which only the piece's 640x480
-# full-screen mode does, and the piece must have said why it took that mode.
+# full-screen mode does, and the piece must have said why it took that mode; with BEHIND set,
+# the piece must play on behind another program's window.
 . "$(dirname "$0")/lib.sh"
 
 # The virtual desktop and the scaling are the prefix's, for every program in it: set before the
@@ -55,6 +56,7 @@ if ! wait_for_window; then
 fi
 sleep 3
 [ -n "$(desktop_window)" ] || fail "no virtual desktop on the X screen"
+xdotool mousemove 5 5
 # shellcheck disable=SC2086 # K X Y
 screen_shows 5 $EXPECT_PLACE || fail "desktop $DESKTOP: the screen is no pass at $EXPECT_PLACE: $screen"
 echo "desktop $DESKTOP: $screen"
@@ -74,9 +76,26 @@ if [ -n "${RESIZE:-}" ]; then
     echo "resized to $size: $screen"
 fi
 
+# Another program's window in front, as after Alt+Tab: the piece plays on behind it. It takes
+# the keys back when clicked.
+if [ -n "${BEHIND:-}" ]; then
+    "$WINE" notepad &
+    notepad=$!
+    sleep 3
+    xdotool search --name Notepad >/dev/null || fail "no other window came to the front"
+    before=$(xwd -silent -id "$(desktop_window)" | md5sum)
+    sleep 0.5
+    [ "$(xwd -silent -id "$(desktop_window)" | md5sum)" != "$before" ] ||
+        fail "the picture stood still behind another window"
+    # The desktop's bottom right corner, which the new window leaves free.
+    size=$(desktop_size)
+    xdotool mousemove $((${size%x*} - 5)) $((${size#*x} - 5)) click 1
+    sleep 1
+fi
+
 # With no window manager the keys go to the window under the pointer.
-xdotool mousemove 100 100
 hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 [ -s "$run/stdout" ] && fail "printed on a good run: $(cat "$run/stdout")"
+[ -n "${notepad:-}" ] && kill "$notepad" 2>/dev/null
 finish
