@@ -60,8 +60,8 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
     if (gfx_driver)
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     const LONG_PTR framed = GetWindowLongPtr(window, GWL_STYLE);
-    // A system menu without a caption draws nothing, but keeps the window's close command for
-    // the taskbar and for Alt+F4.
+    // A system menu without a caption draws nothing, but keeps the close command that the
+    // taskbar sends (and that Wine sends for a window manager's close button).
     SetWindowLongPtr(window, GWL_STYLE, WS_POPUP | WS_SYSMENU | WS_VISIBLE);
     set_color_depth(desktop.depth);
     if (set_gfx_mode(GFX_DIRECTX_WIN, desktop.width, desktop.height, 0, 0) != 0) {
