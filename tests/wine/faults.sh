@@ -23,7 +23,9 @@ while IFS='|' read -r name action limit expected_status expected; do
             fail "$name, run $n: still running $limit tenths of a second later"
             stop_zib
         fi
-        said=$(tr -d '\r' <"$run/stderr" | grep -v '^ALSA lib ')
+        # Only the piece's own lines: Wine's driver host, started with the piece and sharing its
+        # standard error, now and then reports a crash of its own there.
+        said=$(tr -d '\r' <"$run/stderr" | grep '^zib: ')
         [ "$status" = "$expected_status" ] ||
             fail "$name, run $n: status $status, expected $expected_status"
         [ "$said" = "$expected" ] || fail "$name, run $n: said '$said' on standard error"
