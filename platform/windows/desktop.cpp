@@ -75,7 +75,6 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
                  SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     // The driver's default pauses the piece, sound and all, whenever another window is active.
     set_display_switch_mode(SWITCH_BACKGROUND);
-    display_changed = false;
     return true;
 }
 
@@ -100,6 +99,7 @@ bool desktop_changed(desktop_layout &desktop)
     std::string reason;
     if (!find_desktop(desktop, reason))
         return false;
-    // A new scaling alone leaves the monitor's pixels as they were, and the picture with them.
+    // A new scaling alone leaves the monitor's pixels as they were, and the picture with them; so
+    // does a mode the piece set and left itself.
     return desktop.width != SCREEN_W || desktop.height != SCREEN_H;
 }
