@@ -17,10 +17,11 @@ undo_desktop() {
     end_wine
 }
 trap 'stop_zib; undo_desktop; rm -rf "$run"' EXIT
-"$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zib /d "$DESKTOP" /f >/dev/null &&
-    "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zib /f >/dev/null &&
-    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${DPI:-96}" /f >/dev/null ||
+if ! "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v zib /d "$DESKTOP" /f >/dev/null ||
+    ! "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d zib /f >/dev/null ||
+    ! "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${DPI:-96}" /f >/dev/null; then
     fail "the prefix took no virtual desktop"
+fi
 end_wine
 
 # The X window Wine draws its virtual desktop into, and its size.
@@ -68,6 +69,7 @@ if [ -n "${DESKTOP_AFTER:-}" ]; then
 fi
 
 if [ -n "${RESIZE:-}" ]; then
+    # shellcheck disable=SC2086 # WxH K X Y
     set -- $RESIZE
     size=$1
     shift
