@@ -47,8 +47,10 @@ bool find_desktop(desktop_layout &desktop, std::string &reason)
     desktop.width = area.right - area.left;
     desktop.height = area.bottom - area.top;
     desktop.depth = screen_depth();
-    // The window covers the primary monitor alone; the picture is centred on all of it.
+    // The window covers the primary monitor alone, at the desktop's origin; the picture is
+    // centred on all of it.
     desktop.monitor = {0, 0, desktop.width, desktop.height};
+    desktop.x = desktop.y = 0;
     return true;
 }
 
