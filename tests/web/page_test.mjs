@@ -3,9 +3,7 @@
 import { mkdtempSync, rmSync, accessSync, constants } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
-import { PNG } from 'pngjs';
-import puppeteer from 'puppeteer-core';
-import { launch_browser, serve_folders, with_browser } from './browser.mjs';
+import { launch_browser, PNG, puppeteer, serve_folders, with_browser } from './browser.mjs';
 
 // A guard against hangs only; the waits end as soon as what they wait for is there.
 const GUARD_MS = 60000;
