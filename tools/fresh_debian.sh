@@ -66,7 +66,12 @@ if [ ! -f "$base/.complete" ]; then
     say "base root made in $(($(now) - t)) s"
 fi
 
-work=$(mktemp -d "${FRESH_DIR:-/var/tmp}/zib-fresh.XXXXXX")
+# The root grows to about 6 GB with everything make test installs and builds.
+scratch=${FRESH_DIR:-/var/tmp}
+free_kb=$(df -Pk "$scratch" | awk 'NR == 2 { print $4 }')
+[ "$free_kb" -ge $((8 * 1024 * 1024)) ] ||
+    die "needs 8 GB free in $scratch for the root, has $((free_kb / 1024 / 1024)) GB (FRESH_DIR picks another folder)"
+work=$(mktemp -d "$scratch/zib-fresh.XXXXXX")
 root=$work/root
 mounts=$work/mounts
 : >"$mounts"
@@ -161,7 +166,8 @@ in_root() { # NAME=VALUE... command...: in the root, with a login's plain enviro
     chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/sh TERM=dumb \
         LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 }
-in_root update-ca-certificates >/dev/null
+# (c_rehash warns about the bundle, which is no single certificate.)
+in_root update-ca-certificates 2>&1 >/dev/null | grep -v "^rehash: warning" >&2 || true
 
 commit=$(git -C "$top" rev-parse HEAD)
 [ -z "$(git -C "$top" status --porcelain)" ] ||
@@ -243,9 +249,13 @@ say "after make run: $after_run"
 
 # What the user's home, /tmp and the session's runtime folder hold, but for the build folder and
 # the cache.
+# Not counted: systemd's install (which the test packages bring) makes /root/.ssh, as on every
+# machine with systemd; Wine keeps its server's folder in /run/user/UID/wine whenever /run/user
+# exists, whatever the environment says, and that folder goes with the session.
 listing() {
     (cd "$root" && find root tmp var/tmp run/user/0 \( -path root/zib/build -o -path root/.cache/zib \
-        -o -path 'root/make-run*' \) -prune -o -print 2>/dev/null) | sort
+        -o -path 'root/make-run*' -o -path root/.ssh -o -path run/user/0/wine \) -prune -o -print \
+        2>/dev/null) | sort
 }
 
 # make test: as in a desktop session, the display set and a PulseAudio of the session's in
