@@ -93,5 +93,7 @@ serve: web
 	@./tools/install_deps.sh serve
 	@cd $(BUILD)/web && python3 -u -m http.server --bind 127.0.0.1 $(SERVE_PORT)
 
+# Everything the build makes is in the build folder; older checkouts kept the browser tests'
+# npm packages in tests/web.
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) tests/web/node_modules
