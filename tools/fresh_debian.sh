@@ -136,8 +136,10 @@ rm "$root/.complete"
 {
     for suite in bookworm bookworm-updates bookworm-security; do
         uri=$(mirror_of "$suite")
-        [ -n "$uri" ] && printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\n%s\n\n' \
-            "$uri" "$suite" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+        if [ -n "$uri" ]; then
+            printf 'Types: deb\nURIs: %s\nSuites: %s\nComponents: main\n%s\n\n' \
+                "$uri" "$suite" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+        fi
     done
 } >"$root/etc/apt/sources.list.d/debian.sources"
 rm -f "$root/etc/apt/sources.list"
