@@ -5,7 +5,8 @@
 set -eu
 
 # Each line adds packages to a set; @name takes in another set. A package goes on the line of
-# the first command that needs it.
+# the first command that needs it; fresh is what tools/fresh_debian.sh needs on the machine that
+# makes the fresh root.
 sets='
 run:     build-essential cmake pkg-config make liballegro4-dev libopenmpt-dev libasound2-plugins
 run:     libx11-dev libxrandr-dev libxinerama-dev libasound2-dev
