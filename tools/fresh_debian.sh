@@ -252,12 +252,13 @@ say "after make run: $after_run"
 # What the user's home, /tmp and the session's runtime folder hold, but for the build folder and
 # the cache.
 # Not counted: systemd's install (which the test packages bring) makes /root/.ssh, as on every
-# machine with systemd; Wine keeps its server's folder in /run/user/UID/wine whenever /run/user
-# exists, whatever the environment says, and that folder goes with the session.
+# machine with systemd; Wine keeps its server's folder, and GnuPG (checking the signatures of the
+# source packages' lists) its sockets' folder, in /run/user/UID whenever /run/user exists,
+# whatever the environment says, and those go with the session.
 listing() {
     (cd "$root" && find root tmp var/tmp run/user/0 \( -path root/zib/build -o -path root/.cache/zib \
-        -o -path 'root/make-run*' -o -path root/.ssh -o -path run/user/0/wine \) -prune -o -print \
-        2>/dev/null) | sort
+        -o -path 'root/make-run*' -o -path root/.ssh -o -path run/user/0/wine \
+        -o -path run/user/0/gnupg \) -prune -o -print 2>/dev/null) | sort
 }
 
 # make test: as in a desktop session, the display set and a PulseAudio of the session's in
