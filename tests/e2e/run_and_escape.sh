@@ -39,9 +39,6 @@ hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 [ -s "$run/stdout" ] && fail "printed on a good run: $(cat "$run/stdout")"
 
-sound=$("$EXAMINE" wav "$run/capture.wav")
-echo "sound: $sound"
-peak=${sound##* peak }
-[ "${peak:-0}" -gt 1000 ] || fail "the captured sound is silent: $sound"
+check_sound wav "$run/capture.wav"
 
 finish
