@@ -21,10 +21,14 @@
 #include <allegro/platform/aintunix.h>
 #include <alsa/asoundlib.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -36,9 +40,8 @@ const snd_pcm_uframes_t period_frames = 1024;
 const unsigned int buffer_periods = 5;
 const double retry_seconds = 1.0;
 
-// The driver's state. The library's background thread reaches it through update alone, 10 ms
-// apart; the main thread only in init and exit, before update is registered and after it is
-// removed (unregister_func returns once it is not running).
+// The driver's state. The driver's own thread reaches it through update alone, 10 ms apart; the
+// main thread only in init and exit, before that thread starts and after it has ended.
 struct alsa_output {
     std::string device; // the ALSA name: [sound] alsa_device of allegro.cfg, else "default"
     snd_pcm_t *pcm = nullptr;
@@ -171,7 +174,7 @@ void lose_device(int error)
 // After an underrun the device is prepared again; after a suspend it is resumed, which the
 // device may not be ready for yet (-EAGAIN: the next turn tries again), else prepared. Not ALSA's
 // snd_pcm_recover, which sleeps a second at a time until a suspended device resumes: this thread
-// also reads the keyboard.
+// would fall silent meanwhile instead of trying again.
 int recover(int error)
 {
     if (error == -ESTRPIPE) {
@@ -260,13 +263,28 @@ void keep_time_without_device()
     say("the sound is back on the ALSA device " + out.device);
 }
 
-// Runs on the library's background thread, every 10 ms.
-void update(int)
+// Runs on the driver's own thread, every 10 ms.
+void update()
 {
     if (out.lost)
         keep_time_without_device();
     if (!out.lost)
         feed_device();
+}
+
+// The thread that feeds the device, and the flag that ends it (set by the main thread in exit).
+// Not the library's background thread, which the library's driver uses: that thread also reads
+// the X keyboard under the library's X lock, which the main thread holds while it sets a new
+// screen, and a device not fed meanwhile runs dry.
+std::thread feeder;
+std::atomic<bool> feeding{false};
+
+void feed_until_stopped()
+{
+    while (feeding.load()) {
+        update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 int detect(int input)
@@ -381,7 +399,17 @@ int init(int input, int voices)
         return -1;
     }
     mix_ahead();
-    _unix_bg_man->register_func(update);
+    feeding = true;
+    try {
+        feeder = std::thread(feed_until_stopped);
+    } catch (const std::system_error &) {
+        feeding = false;
+        _mixer_exit();
+        snd_pcm_close(out.pcm);
+        out.pcm = nullptr;
+        ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Can not start a thread"));
+        return -1;
+    }
     std::snprintf(out.description, sizeof out.description,
                   "ALSA, device '%s': 16 bits, %s, %u Hz, stereo", out.device.c_str(),
                   out.is_signed ? "signed" : "unsigned", out.rate);
@@ -393,7 +421,9 @@ void exit_driver(int input)
 {
     if (input)
         return;
-    _unix_bg_man->unregister_func(update);
+    feeding = false;
+    if (feeder.joinable())
+        feeder.join();
     _mixer_exit();
     if (out.pcm)
         snd_pcm_close(out.pcm);
