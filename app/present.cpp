@@ -39,9 +39,8 @@ bool start_presenting(presenter &presenting, BITMAP *target, picture_place place
     destroy_bitmap(every_colour);
     clear_bitmap(target);
     std::string reason;
-    presenting.server =
-        start_server_scaling(target, presenting.colours, CANVAS_WIDTH, CANVAS_HEIGHT, place.x,
-                             place.y, place.scale, reason);
+    presenting.server = start_server_scaling(target, presenting.colours, CANVAS_WIDTH,
+                                             CANVAS_HEIGHT, place.x, place.y, place.scale, reason);
     if (!reason.empty()) {
         const std::string line = "zib: the picture is enlarged on the processor: " + reason + "\n";
         write_standard_stream(2, line.data(), line.size());

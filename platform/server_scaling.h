@@ -17,8 +17,8 @@ struct server_scaling;
 // pixel at row c / 256, column c % 256 of colours (which the caller keeps for as long as this
 // lives). Otherwise null, with the reason for the line start-up prints, or with reason empty
 // where there was nothing to try (a memory bitmap, a platform whose present has no server).
-server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width, int height,
-                                     int x, int y, int scale, std::string &reason);
+server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width, int height, int x,
+                                     int y, int scale, std::string &reason);
 
 // Called by present_canvas once a pass, on the main thread: waits until the server has finished
 // the frame before, so that a slow server never falls behind by more than one, then converts the

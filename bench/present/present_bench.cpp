@@ -28,8 +28,8 @@ struct bench_case {
     int width, height;
 };
 
-static const bench_case cases[] = {{640, 480}, {1920, 1080}, {2560, 1440}, {3840, 2160},
-                                   {7680, 4320}};
+static const bench_case cases[] = {
+    {640, 480}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {7680, 4320}};
 
 enum present_method { STRETCH_AT_16_BITS, REPEATED_ROWS_AT_DESKTOP_DEPTH, SERVER_SCALING };
 
@@ -220,8 +220,8 @@ int main()
             const double both = cost.piece_ms + cost.server_ms;
             std::printf("%-10s %-2d %-40s %8.2f %9.2f %9.2f %9.2f %7.3f %8.3f %7.0f\n",
                         screen_name.c_str(), scale, name, cost.wall_ms, cost.piece_ms,
-                        cost.server_ms, both, cost.piece_ms * 60 / 1000,
-                        cost.server_ms * 60 / 1000, 1000 / cost.wall_ms);
+                        cost.server_ms, both, cost.piece_ms * 60 / 1000, cost.server_ms * 60 / 1000,
+                        1000 / cost.wall_ms);
             if (size.width == 640 && method == STRETCH_AT_16_BITS)
                 old_at_640 = both;
             if (size.width == 1920 && method == REPEATED_ROWS_AT_DESKTOP_DEPTH)

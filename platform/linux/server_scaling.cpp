@@ -76,8 +76,8 @@ static std::vector<scaling_tile> tiles_for(int width, int height, int x, int y, 
     const double error = std::fabs(step / 65536.0 - 1.0 / scale);
     const double margin = 0.5 / scale - 2.0 / 65536;
     const int whole = std::max(width, height);
-    const int side = error > 0 ? std::clamp(static_cast<int>(margin / error / scale), 1, whole)
-                               : whole;
+    const int side =
+        error > 0 ? std::clamp(static_cast<int>(margin / error / scale), 1, whole) : whole;
     std::vector<scaling_tile> tiles;
     for (int top = 0; top < height; top += side)
         for (int left = 0; left < width; left += side) {
@@ -101,12 +101,13 @@ static bool make_shared_image(server_scaling &s, Visual *visual, int depth)
 {
     if (!XShmQueryExtension(s.display))
         return false;
-    s.image = XShmCreateImage(s.display, visual, depth, ZPixmap, nullptr, &s.segment, s.width,
-                              s.height);
+    s.image =
+        XShmCreateImage(s.display, visual, depth, ZPixmap, nullptr, &s.segment, s.width, s.height);
     if (!s.image)
         return false;
-    s.segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(s.image->bytes_per_line) *
-                                              s.height, IPC_CREAT | 0600);
+    s.segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<std::size_t>(s.image->bytes_per_line) * s.height,
+               IPC_CREAT | 0600);
     s.segment.shmaddr = s.segment.shmid >= 0
                             ? static_cast<char *>(shmat(s.segment.shmid, nullptr, 0))
                             : reinterpret_cast<char *>(-1);
@@ -234,8 +235,8 @@ static void tear_down(server_scaling &s)
     }
 }
 
-server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width, int height,
-                                     int x, int y, int scale, std::string &reason)
+server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width, int height, int x,
+                                     int y, int scale, std::string &reason)
 {
     reason.clear();
     if (target != screen || !gfx_driver ||
@@ -299,8 +300,8 @@ void present_through_server(server_scaling *s, BITMAP *canvas)
         if (s->tiles.size() > 1)
             XRenderSetPictureTransform(s->display, s->canvas_picture,
                                        const_cast<XTransform *>(&tile.transform));
-        XRenderComposite(s->display, PictOpSrc, s->canvas_picture, None, s->window_picture, 0, 0,
-                         0, 0, tile.x, tile.y, tile.width, tile.height);
+        XRenderComposite(s->display, PictOpSrc, s->canvas_picture, None, s->window_picture, 0, 0, 0,
+                         0, tile.x, tile.y, tile.width, tile.height);
     }
     XFlush(s->display);
     XUNLOCK();

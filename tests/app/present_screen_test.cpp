@@ -24,8 +24,8 @@ static std::string first_difference(BITMAP *expected)
 {
     XLOCK();
     XSync(_xwin.display, False);
-    XImage *image = XGetImage(_xwin.display, _xwin.window, 0, 0, expected->w, expected->h,
-                              AllPlanes, ZPixmap);
+    XImage *image =
+        XGetImage(_xwin.display, _xwin.window, 0, 0, expected->w, expected->h, AllPlanes, ZPixmap);
     XUNLOCK();
     if (!image)
         return "the window could not be read";
@@ -35,9 +35,9 @@ static std::string first_difference(BITMAP *expected)
     for (int y = 0; y < expected->h && found.empty(); y++) {
         const char *row = image->data + static_cast<std::size_t>(y) * image->bytes_per_line;
         for (int x = 0; x < expected->w; x++) {
-            const std::uint32_t got =
-                image->bits_per_pixel == 32 ? reinterpret_cast<const std::uint32_t *>(row)[x]
-                                            : reinterpret_cast<const std::uint16_t *>(row)[x];
+            const std::uint32_t got = image->bits_per_pixel == 32
+                                          ? reinterpret_cast<const std::uint32_t *>(row)[x]
+                                          : reinterpret_cast<const std::uint16_t *>(row)[x];
             if (((got ^ static_cast<std::uint32_t>(getpixel(expected, x, y))) & mask) != 0) {
                 found = std::to_string(x) + "," + std::to_string(y);
                 break;

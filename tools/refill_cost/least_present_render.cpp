@@ -70,7 +70,8 @@ void least_present(BITMAP *canvas)
     XUNLOCK();
     for (int y = 0; y < CANVAS_HEIGHT; y++) {
         const std::uint16_t *in = reinterpret_cast<const std::uint16_t *>(canvas->line[y]);
-        std::uint32_t *out = reinterpret_cast<std::uint32_t *>(image->data + y * image->bytes_per_line);
+        std::uint32_t *out =
+            reinterpret_cast<std::uint32_t *>(image->data + y * image->bytes_per_line);
         for (int x = 0; x < CANVAS_WIDTH; x++)
             out[x] = pixels_of[in[x]];
     }
