@@ -27,6 +27,9 @@ struct scaling_tile {
 
 struct server_scaling {
     Display *display;
+    // Whether Xlib locks the display for threads itself, as the library has it do unless its
+    // configuration says otherwise.
+    bool xlib_locks;
     BITMAP *colours;
     int width, height;
     XImage *image;
@@ -250,6 +253,7 @@ server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width,
     }
     server_scaling *s = new server_scaling{};
     s->display = _xwin.display;
+    s->xlib_locks = get_config_int("system", "XInitThreads", 1) != 0;
     s->colours = colours;
     s->width = width;
     s->height = height;
@@ -277,10 +281,15 @@ static void convert_row(const std::uint16_t *in, BITMAP *colours, char *to, int 
 void present_through_server(server_scaling *s, BITMAP *canvas)
 {
     // The frame before is done once the server has answered: its image read, its composite
-    // drawn. Until then the image may not be written, and a frame sent now would only queue.
-    XLOCK();
+    // drawn. Until then the image may not be written, and a frame sent now would only queue. The
+    // wait is made without the library's lock where Xlib has its own: the library's background
+    // thread, which also refills the sound, takes that lock to read the window's events, and
+    // must not wait behind a slow server.
+    if (!s->xlib_locks)
+        XLOCK();
     XSync(s->display, False);
-    XUNLOCK();
+    if (!s->xlib_locks)
+        XUNLOCK();
     const bool wide = s->image->bits_per_pixel == 32;
     for (int y = 0; y < s->height; y++) {
         const std::uint16_t *in = reinterpret_cast<const std::uint16_t *>(canvas->line[y]);
