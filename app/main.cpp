@@ -92,6 +92,8 @@ int main()
     // Loop: Esc must be down when the test is made, once per pass, before the wait.
     while (!key[KEY_ESC] && !stop_requested()) {
         wait_for_frame();
+        // A new screen size or primary monitor moves the picture before this pass draws it.
+        follow_desktop(presenting);
         advance_pose(pose, pose_counter);
         clear_bitmap(canvas);
         draw_tile_field(canvas, tile_field, scene_data);

@@ -1,10 +1,31 @@
-// Sets the screen: the desktop's own size first where the platform offers it, the 640x480 mode
-// of old after.
+// Sets the screen: the desktop's own size first where the platform offers it, the 640x480 screen
+// of old after; and sets it again when the desktop changes.
 #include "app/screen.h"
 
 #include "platform/desktop.h"
+#include "platform/standard_streams.h"
 
+#include <algorithm>
 #include <allegro.h>
+#include <cstdlib>
+
+static void say(const std::string &text)
+{
+    const std::string line = "zib: " + text + "\n";
+    write_standard_stream(2, line.data(), line.size());
+}
+
+static picture_place place_on_monitor(const desktop_layout &desktop)
+{
+    const monitor_area &monitor = desktop.monitor;
+    return place_picture(monitor.x, monitor.y, monitor.width, monitor.height);
+}
+
+static std::string cannot_hold(const monitor_area &monitor)
+{
+    return "the monitor's " + std::to_string(monitor.width) + "x" + std::to_string(monitor.height) +
+           " cannot hold the 320x240 canvas";
+}
 
 // The whole desktop at its own depth, the picture on the primary monitor; the library converts
 // nothing per frame when the screen has the display's own pixel format.
@@ -13,28 +34,12 @@ static bool set_desktop_screen(picture_place &place, std::string &reason)
     desktop_layout desktop;
     if (!find_desktop(desktop, reason))
         return false;
-    const monitor_area &monitor = desktop.monitor;
-    place = place_picture(monitor.x, monitor.y, monitor.width, monitor.height);
+    place = place_on_monitor(desktop);
     if (place.scale < 1) {
-        reason = "the monitor's " + std::to_string(monitor.width) + "x" +
-                 std::to_string(monitor.height) + " cannot hold the 320x240 canvas";
+        reason = cannot_hold(desktop.monitor);
         return false;
     }
     return open_desktop_screen(desktop, reason);
-}
-
-// A 640x480 full-screen mode at 16 bits, then a window of the same size: the same picture.
-static bool set_mode_of_old(picture_place &place, std::string &reason)
-{
-    set_color_depth(16);
-    place = {0, 0, 2};
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) == 0)
-        return true;
-    reason = std::string("640x480 at 16 bits full screen: ") + allegro_error;
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0) == 0)
-        return true;
-    reason += std::string("; window: ") + allegro_error;
-    return false;
 }
 
 bool set_screen(picture_place &place, std::string &reason)
@@ -42,12 +47,56 @@ bool set_screen(picture_place &place, std::string &reason)
     std::string desktop_reason;
     bool set = set_desktop_screen(place, desktop_reason);
     std::string old_reason;
-    if (!set)
-        set = set_mode_of_old(place, old_reason);
+    if (!set) {
+        place = {0, 0, 2};
+        set = open_screen_of_old(old_reason);
+        if (set && !desktop_reason.empty())
+            say("no screen at the desktop's size (" + desktop_reason +
+                "); showing the 640x480 screen of old instead");
+    }
     set_color_depth(16);
     if (!set)
         reason =
             "no screen: " + (desktop_reason.empty() ? "" : "desktop " + desktop_reason + "; ") +
             old_reason;
     return set;
+}
+
+void follow_desktop(presenter &presenting)
+{
+    desktop_layout desktop;
+    if (!desktop_changed(desktop))
+        return;
+    // The screen is set at the desktop's size: a monitor reported beyond it (by a window larger
+    // than the screen for the moment) is cut to it.
+    monitor_area &monitor = desktop.monitor;
+    monitor.width = std::min(monitor.width, desktop.width - monitor.x);
+    monitor.height = std::min(monitor.height, desktop.height - monitor.y);
+    picture_place place = place_on_monitor(desktop);
+    // A monitor too small for the canvas (a screen being rearranged, say) keeps the picture as it
+    // was until the next change.
+    if (place.scale < 1 || monitor.x < 0 || monitor.y < 0)
+        return;
+    const bool resized = desktop.width != SCREEN_W || desktop.height != SCREEN_H;
+    if (!resized && place.x == presenting.place.x && place.y == presenting.place.y &&
+        place.scale == presenting.place.scale)
+        return;
+    stop_presenting(presenting);
+    if (resized) {
+        std::string reason, old_reason;
+        if (!open_desktop_screen(desktop, reason)) {
+            place = {0, 0, 2};
+            if (!open_screen_of_old(old_reason)) {
+                say("no screen after the desktop changed: desktop " + reason + "; " + old_reason);
+                std::exit(1);
+            }
+            say("no screen at the desktop's new size (" + reason +
+                "); showing the 640x480 screen of old instead");
+        }
+        set_color_depth(16);
+    }
+    if (!start_presenting(presenting, screen, place)) {
+        say("no memory for enlarging the canvas after the desktop changed");
+        std::exit(1);
+    }
 }

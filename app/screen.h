@@ -1,5 +1,5 @@
 // Choosing and setting the screen: the desktop's own size and depth where it can be had, else
-// the 640x480 mode of old.
+// the 640x480 screen of old; and following the desktop when it changes.
 #pragma once
 
 #include "app/present.h"
@@ -7,9 +7,19 @@
 #include <string>
 
 // Called once by start-up on the main thread, after the keyboard and before the frame clock.
-// Outside Windows, first a full screen at the desktop's own size and depth, which changes no
-// display mode, with the picture on the primary monitor at the largest whole scale; when that
-// fails (or the monitor cannot hold the canvas), and always on Windows, a 640x480 full-screen
-// mode at 16 bits, then a 640x480 window, with the canvas doubled. Leaves the colour depth at 16
-// for everything made afterwards. True with the picture's place; false with the reason.
+// Outside Windows, first a screen covering the desktop at its own size and depth, which changes
+// no display mode, with the picture on the primary monitor at the largest whole scale; when that
+// fails (or the monitor cannot hold the canvas), and always on Windows, the 640x480 screen of
+// old at 16 bits, with the canvas doubled: a full-screen mode where the platform offers one
+// without harm, else or then a window. A fallback says on standard error why the desktop's screen
+// was not taken. Leaves the colour depth at 16 for everything made afterwards. True with the
+// picture's place; false with the reason, naming each way tried.
 bool set_screen(picture_place &place, std::string &reason);
+
+// Called by the main loop once a pass, on the main thread, after start_presenting: when the
+// desktop has changed (a new size, a new primary monitor, the window placed anew), presenting is
+// stopped, the screen set again at the new size if that changed, and presenting started again at
+// the new largest scale, centred on the new primary monitor. Asks nothing of the display on a pass
+// with no change. When no screen can be had any more, says so on standard error and ends the
+// process with status 1.
+void follow_desktop(presenter &presenting);

@@ -7,7 +7,8 @@
 #include <string>
 
 // The whole desktop, in screen pixels and bits per pixel, and the part of it the picture is
-// centred on.
+// centred on, in the coordinates of the library's screen (those of the desktop until a window
+// manager places the window elsewhere).
 struct desktop_layout {
     int width, height, depth;
     monitor_area monitor;
@@ -24,8 +25,15 @@ bool find_desktop(desktop_layout &desktop, std::string &reason);
 // caller for its fallback.
 bool open_desktop_screen(const desktop_layout &desktop, std::string &reason);
 
-// Called by the main loop once a pass, on the main thread, after open_desktop_screen succeeded:
-// true, with the new layout, when the desktop's size or its primary monitor changed since the
-// screen was opened or since the last call that returned true (docking, undocking, a new mode).
-// It asks nothing of the display that could hold the loop up.
+// Called by set_screen on the main thread when the desktop's screen is not to be had (and by
+// follow_desktop when the desktop's new size cannot be had): the 640x480 screen of old at 16
+// bits, the canvas doubled on it; full screen where the platform switches modes harmlessly, else
+// or then in a window. False with the reason, naming each way tried.
+bool open_screen_of_old(std::string &reason);
+
+// Called by the main loop once a pass (through follow_desktop), on the main thread, while the
+// screen open_desktop_screen set is open: true, with the new layout, when the desktop's size or
+// its primary monitor (or the window's place on it) changed since the screen was opened or since
+// the last call that returned true (docking, undocking, a new mode). It asks nothing of the
+// display that could hold the loop up.
 bool desktop_changed(desktop_layout &desktop);

@@ -1,5 +1,7 @@
-// The primary monitor's place on the X screen, asked of the server on a connection of its own.
+// The primary monitor's place on the X screen, asked of the server on a connection of its own
+// or on the desktop follower's.
 #include "platform/monitor.h"
+#include "platform/linux/x_monitor.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>
@@ -37,6 +39,14 @@ bool choose_monitor(const monitor_report &report, monitor_area &area)
     return false;
 }
 
+monitor_area monitor_in_window(const monitor_area &monitor, const monitor_area &window)
+{
+    const monitor_area shown =
+        clip_to_screen({monitor.x - window.x, monitor.y - window.y, monitor.width, monitor.height},
+                       window.width, window.height);
+    return shown;
+}
+
 // RandR 1.5 names the monitors and the primary one in a single request; older servers and
 // those without RandR leave it to Xinerama.
 static void read_randr_monitors(Display *display, monitor_report &report)
@@ -69,6 +79,14 @@ static void read_xinerama_screens(Display *display, monitor_report &report)
         XFree(screens);
 }
 
+bool read_primary_monitor(Display *display, int screen_width, int screen_height, monitor_area &area)
+{
+    monitor_report report{screen_width, screen_height, {}, {}};
+    read_randr_monitors(display, report);
+    read_xinerama_screens(display, report);
+    return choose_monitor(report, area);
+}
+
 // A connection of its own, closed again before start-up sets the screen, leaves the library's
 // connection and its event handling as they were.
 bool find_primary_monitor(monitor_area &area)
@@ -76,12 +94,8 @@ bool find_primary_monitor(monitor_area &area)
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    monitor_report report{DisplayWidth(display, DefaultScreen(display)),
-                          DisplayHeight(display, DefaultScreen(display)),
-                          {},
-                          {}};
-    read_randr_monitors(display, report);
-    read_xinerama_screens(display, report);
+    const bool found = read_primary_monitor(display, DisplayWidth(display, DefaultScreen(display)),
+                                            DisplayHeight(display, DefaultScreen(display)), area);
     XCloseDisplay(display);
-    return choose_monitor(report, area);
+    return found;
 }

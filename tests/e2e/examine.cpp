@@ -8,8 +8,8 @@
 //   examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y
 //                      prints "pass N", "tear N/N+1" or "no match (...)", then ", outside black"
 //                      or ", outside N pixels lit", for an xwd screenshot that should show a pass
-//                      of the piece (at most MAX_PASSES in) enlarged K times at X,Y on black;
-//                      exit 0 on a match with black around it
+//                      of the piece (at most MAX_PASSES in) enlarged K times at X,Y on black
+//                      (only the part on the screenshot); exit 0 on a match with black around it
 #include "app/present.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
@@ -199,10 +199,13 @@ static int examine_frame(const char *data_path, const std::vector<unsigned char>
     xwd_image image;
     if (const char *problem = read_xwd(bytes, image))
         return std::puts(problem), 2;
-    const long width = 320 * scale, height = 240 * scale;
-    if (scale < 1 || left < 0 || top < 0 || left + width > static_cast<long>(image.width) ||
-        top + height > static_cast<long>(image.height))
-        return std::puts("the picture would not fit on the screenshot"), 2;
+    // A picture larger than the screen (a window of 640x480 on a smaller desktop) is compared
+    // where it shows.
+    if (scale < 1 || left < 0 || top < 0 || left >= static_cast<long>(image.width) ||
+        top >= static_cast<long>(image.height))
+        return std::puts("the picture would not be on the screenshot"), 2;
+    const long width = std::min(320 * scale, static_cast<long>(image.width) - left);
+    const long height = std::min(240 * scale, static_cast<long>(image.height) - top);
 
     const channel red = make_channel(image.red_mask), green = make_channel(image.green_mask),
                   blue = make_channel(image.blue_mask);

@@ -1,0 +1,87 @@
+// The piece's window described to the window manager through ICCCM and EWMH properties.
+#include "platform/linux/window.h"
+
+#include "platform/linux/window_icon.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+static Atom atom(Display *display, const char *name)
+{
+    return XInternAtom(display, name, False);
+}
+
+static void set_cardinals(Display *display, Window window, const char *name, const long *values,
+                          int count)
+{
+    XChangeProperty(display, window, atom(display, name), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(values), count);
+}
+
+void describe_window(Display *display, Window window, bool full_screen)
+{
+    char name[] = "zib";
+    XClassHint class_hint = {name, name};
+    XSetClassHint(display, window, &class_hint);
+    XStoreName(display, window, name);
+    XChangeProperty(display, window, atom(display, "_NET_WM_NAME"), atom(display, "UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<unsigned char *>(name), 3);
+
+    // EWMH asks for the machine beside the process, so that a manager kills the right one.
+    char host[HOST_NAME_MAX + 1] = "";
+    gethostname(host, sizeof host - 1);
+    XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(host), std::strlen(host));
+    const long pid = getpid();
+    set_cardinals(display, window, "_NET_WM_PID", &pid, 1);
+    set_cardinals(display, window, "_NET_WM_ICON", window_icon, window_icon_longs);
+
+    if (full_screen) {
+        const Atom state = atom(display, "_NET_WM_STATE_FULLSCREEN");
+        XChangeProperty(display, window, atom(display, "_NET_WM_STATE"), XA_ATOM, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char *>(&state), 1);
+    } else {
+        XDeleteProperty(display, window, atom(display, "_NET_WM_STATE"));
+    }
+}
+
+// The manager's check window holds the property too, naming itself; a stale one left by a
+// manager that died names a window that is gone or lacks it.
+static Window checked_window(Display *display, Window window)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    Window named = None;
+    if (XGetWindowProperty(display, window, atom(display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        named = *reinterpret_cast<Window *>(data);
+    if (data)
+        XFree(data);
+    return named;
+}
+
+bool window_manager_running(Display *display)
+{
+    const Window check = checked_window(display, DefaultRootWindow(display));
+    return check != None && checked_window(display, check) == check;
+}
+
+void ask_for_full_screen(Display *display, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom(display, "_NET_WM_STATE");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1; // _NET_WM_STATE_ADD
+    event.xclient.data.l[1] = static_cast<long>(atom(display, "_NET_WM_STATE_FULLSCREEN"));
+    event.xclient.data.l[3] = 1; // asked by an application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}

@@ -1,0 +1,21 @@
+// The piece's top-level window on X as the window manager sees it: its names, its process, its
+// icon and its wish for full screen.
+#pragma once
+
+#include <X11/Xlib.h>
+
+// Called by the desktop code on the main thread, with the library's lock held, before the
+// library maps the window: WM_CLASS "zib", the name "zib", _NET_WM_PID with WM_CLIENT_MACHINE,
+// the icon, and _NET_WM_STATE asking for full screen when full_screen is set (or nothing, for a
+// plain window). A window manager reads these as it takes the window on.
+void describe_window(Display *display, Window window, bool full_screen);
+
+// Called by the desktop code on the main thread, with the library's lock held, once the window
+// is mapped: true when an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK names a window that
+// names itself).
+bool window_manager_running(Display *display);
+
+// Called by the desktop code on the main thread, with the library's lock held, once the window
+// is mapped under a window manager: asks it again for full screen, since a manager may drop the
+// wish of a window that was withdrawn and mapped anew (as a change of the screen's size does).
+void ask_for_full_screen(Display *display, Window window);
