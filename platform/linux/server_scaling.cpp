@@ -37,7 +37,9 @@ struct server_scaling {
     XShmSegmentInfo segment;
     Pixmap pixmap;
     GC gc;
-    Picture canvas_picture, window_picture;
+    Picture canvas_picture;
+    Window window;
+    XRenderPictFormat *format;
     std::vector<scaling_tile> tiles;
 };
 
@@ -203,7 +205,9 @@ static bool set_up(server_scaling &s, int x, int y, int scale, std::string &reas
     s.pixmap = XCreatePixmap(s.display, _xwin.window, s.width, s.height, window.depth);
     s.gc = XCreateGC(s.display, s.pixmap, 0, nullptr);
     s.canvas_picture = XRenderCreatePicture(s.display, s.pixmap, format, 0, nullptr);
-    s.window_picture = XRenderCreatePicture(s.display, _xwin.window, format, 0, nullptr);
+    s.window = _xwin.window;
+    s.format = format;
+    XRenderFreePicture(s.display, XRenderCreatePicture(s.display, s.window, format, 0, nullptr));
     XRenderSetPictureFilter(s.display, s.canvas_picture, FilterNearest, nullptr, 0);
     s.tiles = tiles_for(s.width, s.height, x, y, scale);
     if (s.tiles.size() == 1)
@@ -218,8 +222,6 @@ static bool set_up(server_scaling &s, int x, int y, int scale, std::string &reas
 // Frees what there is of it; the caller holds the library's X lock.
 static void tear_down(server_scaling &s)
 {
-    if (s.window_picture)
-        XRenderFreePicture(s.display, s.window_picture);
     if (s.canvas_picture)
         XRenderFreePicture(s.display, s.canvas_picture);
     if (s.gc)
@@ -278,6 +280,40 @@ static void convert_row(const std::uint16_t *in, BITMAP *colours, char *to, int 
         out[x] = reinterpret_cast<const pixel *>(colours->line[in[x] >> 8])[in[x] & 255];
 }
 
+// The picture from the server's copy of the canvas onto the window; the caller holds the
+// library's X lock. The window's picture is made afresh each time: were the window destroyed by
+// another program, the server then refuses the window itself, which the piece reports as the
+// window lost, and not a picture that went with it.
+static void composite_picture(server_scaling &s)
+{
+    const Picture window_picture = XRenderCreatePicture(s.display, s.window, s.format, 0, nullptr);
+    for (const scaling_tile &tile : s.tiles) {
+        if (s.tiles.size() > 1)
+            XRenderSetPictureTransform(s.display, s.canvas_picture,
+                                       const_cast<XTransform *>(&tile.transform));
+        XRenderComposite(s.display, PictOpSrc, s.canvas_picture, None, window_picture, 0, 0, 0, 0,
+                         tile.x, tile.y, tile.width, tile.height);
+    }
+    XRenderFreePicture(s.display, window_picture);
+}
+
+// The present whose picture the window shows once a frame has been sent, and the library's own
+// redrawing of its window, which this one wraps. Shared with the library's background thread,
+// which redraws what another window uncovered: both are set and read under the library's X lock,
+// which that thread holds while it redraws.
+static server_scaling *showing;
+static void (*library_redraw)(int, int, int, int);
+
+// Called by the library on its background thread, under its X lock, for a part of the window
+// uncovered: the black around from the library's screen, then the last picture sent, from the
+// server's copy, so that the picture does not wait for the next frame.
+static void redraw_window(int x, int y, int width, int height)
+{
+    library_redraw(x, y, width, height);
+    if (showing)
+        composite_picture(*showing);
+}
+
 void present_through_server(server_scaling *s, BITMAP *canvas)
 {
     // The frame before is done once the server has answered: its image read, its composite
@@ -305,14 +341,15 @@ void present_through_server(server_scaling *s, BITMAP *canvas)
                      False);
     else
         XPutImage(s->display, s->pixmap, s->gc, s->image, 0, 0, 0, 0, s->width, s->height);
-    for (const scaling_tile &tile : s->tiles) {
-        if (s->tiles.size() > 1)
-            XRenderSetPictureTransform(s->display, s->canvas_picture,
-                                       const_cast<XTransform *>(&tile.transform));
-        XRenderComposite(s->display, PictOpSrc, s->canvas_picture, None, s->window_picture, 0, 0, 0,
-                         0, tile.x, tile.y, tile.width, tile.height);
-    }
+    composite_picture(*s);
     XFlush(s->display);
+    if (!showing) {
+        showing = s;
+        if (_xwin_window_redrawer != redraw_window) {
+            library_redraw = _xwin_window_redrawer;
+            _xwin_window_redrawer = redraw_window;
+        }
+    }
     XUNLOCK();
 }
 
@@ -321,6 +358,10 @@ void stop_server_scaling(server_scaling *s)
     if (!s)
         return;
     XLOCK();
+    if (showing == s) {
+        showing = nullptr;
+        _xwin_window_redrawer = library_redraw;
+    }
     tear_down(*s);
     XUNLOCK();
     delete s;
