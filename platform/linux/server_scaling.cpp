@@ -198,8 +198,9 @@ static bool set_up(server_scaling &s, int x, int y, int scale, std::string &reas
     const int pixel_bits = bitmap_color_depth(s.colours) <= 16 ? 16 : 32;
     if (s.image->bits_per_pixel != pixel_bits ||
         s.image->byte_order != (host_is_little_endian() ? LSBFirst : MSBFirst)) {
-        reason = "the window's pixels are stored as " + std::to_string(s.image->bits_per_pixel) +
-                 " bits in another order than the library's";
+        reason = "the window's pixels are " + std::to_string(s.image->bits_per_pixel) +
+                 " bits wide in the server's byte order, the library's " +
+                 std::to_string(pixel_bits) + " in this machine's";
         return false;
     }
     s.pixmap = XCreatePixmap(s.display, _xwin.window, s.width, s.height, window.depth);
@@ -261,8 +262,13 @@ server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width,
     s->height = height;
     XLOCK();
     const bool ready = set_up(*s, x, y, scale, reason);
-    if (!ready)
+    if (!ready) {
+        // What the server refused to make, it also refuses to free: those refusals are not the
+        // display's loss.
+        XErrorHandler process_handler = XSetErrorHandler(note_refusal);
         tear_down(*s);
+        XSetErrorHandler(process_handler);
+    }
     XUNLOCK();
     if (!ready) {
         delete s;
