@@ -5,7 +5,6 @@
 #include "platform/desktop.h"
 #include "platform/standard_streams.h"
 
-#include <algorithm>
 #include <allegro.h>
 #include <cstdlib>
 
@@ -31,7 +30,7 @@ static std::string cannot_hold(const monitor_area &monitor)
 // nothing per frame when the screen has the display's own pixel format.
 static bool set_desktop_screen(picture_place &place, std::string &reason)
 {
-    desktop_layout desktop;
+    desktop_layout desktop{};
     if (!find_desktop(desktop, reason))
         return false;
     place = place_on_monitor(desktop);
@@ -64,37 +63,26 @@ bool set_screen(picture_place &place, std::string &reason)
 
 void follow_desktop(presenter &presenting)
 {
-    desktop_layout desktop;
+    desktop_layout desktop{};
     if (!desktop_changed(desktop))
         return;
-    // The screen is set at the desktop's size: a monitor reported beyond it (by a window larger
-    // than the screen for the moment) is cut to it.
-    monitor_area &monitor = desktop.monitor;
-    monitor.width = std::min(monitor.width, desktop.width - monitor.x);
-    monitor.height = std::min(monitor.height, desktop.height - monitor.y);
-    picture_place place = place_on_monitor(desktop);
     // A monitor too small for the canvas (a screen being rearranged, say) keeps the picture as it
     // was until the next change.
-    if (place.scale < 1 || monitor.x < 0 || monitor.y < 0)
-        return;
-    const bool resized = desktop.width != SCREEN_W || desktop.height != SCREEN_H;
-    if (!resized && place.x == presenting.place.x && place.y == presenting.place.y &&
-        place.scale == presenting.place.scale)
+    picture_place place = place_on_monitor(desktop);
+    if (place.scale < 1)
         return;
     stop_presenting(presenting);
-    if (resized) {
-        std::string reason, old_reason;
-        if (!open_desktop_screen(desktop, reason)) {
-            place = {0, 0, 2};
-            if (!open_screen_of_old(old_reason)) {
-                say("no screen after the desktop changed: desktop " + reason + "; " + old_reason);
-                std::exit(1);
-            }
-            say("no screen at the desktop's new size (" + reason +
-                "); showing the 640x480 screen of old instead");
+    std::string reason, old_reason;
+    if (!open_desktop_screen(desktop, reason)) {
+        place = {0, 0, 2};
+        if (!open_screen_of_old(old_reason)) {
+            say("no screen after the desktop changed: desktop " + reason + "; " + old_reason);
+            std::exit(1);
         }
-        set_color_depth(16);
+        say("no screen at the desktop's new size (" + reason +
+            "); showing the 640x480 screen of old instead");
     }
+    set_color_depth(16);
     if (!start_presenting(presenting, screen, place)) {
         say("no memory for enlarging the canvas after the desktop changed");
         std::exit(1);

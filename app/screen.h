@@ -17,9 +17,9 @@
 bool set_screen(picture_place &place, std::string &reason);
 
 // Called by the main loop once a pass, on the main thread, after start_presenting: when the
-// desktop has changed (a new size, a new primary monitor, the window placed anew), presenting is
-// stopped, the screen set again at the new size if that changed, and presenting started again at
-// the new largest scale, centred on the new primary monitor. Asks nothing of the display on a pass
-// with no change. When no screen can be had any more, says so on standard error and ends the
-// process with status 1.
+// desktop has changed (a new size, a new primary monitor), presenting is stopped, the screen set
+// again for the new layout, and presenting started again at the new largest scale, centred on
+// the new primary monitor (on the 640x480 screen of old where the new one is refused). Asks nothing
+// of the display on a pass with no change. When no screen can be had any more, says so on standard
+// error and ends the process with status 1.
 void follow_desktop(presenter &presenting);

@@ -6,12 +6,14 @@
 
 #include <string>
 
-// The whole desktop, in screen pixels and bits per pixel, and the part of it the picture is
-// centred on, in the coordinates of the library's screen (those of the desktop until a window
-// manager places the window elsewhere).
+// The screen the piece sets on the desktop, in screen pixels and bits per pixel; the part of it
+// the picture is centred on (the primary monitor), in the screen's own coordinates; and where
+// the screen's top-left corner lies on the desktop. The screen is the whole desktop, at 0, 0,
+// except under an X window manager, where it is the primary monitor, at that monitor's corner.
 struct desktop_layout {
     int width, height, depth;
     monitor_area monitor;
+    int x, y;
 };
 
 // Called once by set_screen on the main thread, after the keyboard starts: the desktop as the
@@ -19,8 +21,9 @@ struct desktop_layout {
 // (reason "" when that is by choice), or when the desktop cannot be asked (reason says why).
 bool find_desktop(desktop_layout &desktop, std::string &reason);
 
-// Called by set_screen on the main thread after find_desktop, with its layout: the library's
-// screen at the desktop's size and depth, covering the whole desktop, no display mode switched.
+// Called by set_screen on the main thread after find_desktop, with its layout, and by
+// follow_desktop with a new one: the library's screen at the layout's size and depth and at its
+// place, no display mode switched (any screen open before is shut first).
 // False with the reason when the library refused it; the colour depth is then set again by the
 // caller for its fallback.
 bool open_desktop_screen(const desktop_layout &desktop, std::string &reason);
@@ -33,7 +36,7 @@ bool open_screen_of_old(std::string &reason);
 
 // Called by the main loop once a pass (through follow_desktop), on the main thread, while the
 // screen open_desktop_screen set is open: true, with the new layout, when the desktop's size or
-// its primary monitor (or the window's place on it) changed since the screen was opened or since
-// the last call that returned true (docking, undocking, a new mode). It asks nothing of the
-// display that could hold the loop up.
+// its primary monitor changed since the screen was opened or since the last call that returned
+// true (docking, undocking, a new mode), so that the screen is to be set again. It asks nothing
+// of the display that could hold the loop up.
 bool desktop_changed(desktop_layout &desktop);

@@ -33,9 +33,3 @@ struct monitor_report {
 // only monitors that show some of the screen and clipping the one taken to it. False when none
 // is left.
 bool choose_monitor(const monitor_report &report, monitor_area &area);
-
-// Called by the desktop's follower on X (and by tests): the monitor's part that a window at
-// window (on the screen) shows, in the window's own coordinates; empty (zero size) when the
-// window shows none of it. A window manager may put the piece's window anywhere, so the
-// picture's place is worked out from where the window really is.
-monitor_area monitor_in_window(const monitor_area &monitor, const monitor_area &window);

@@ -20,7 +20,7 @@ test:    @run @preview @bench @video @package @windows @web @serve
 test:    chromium firefox-esr
 test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils
 test:    lintian desktop-file-utils man-db wine wine64 unzip
-test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils
+test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils openbox wmctrl
 '
 
 packages_of() { # set -> its packages, one a line, with those of the sets it takes in

@@ -1,6 +1,6 @@
-// The desktop on X: the screen's size and depth from the library, the primary monitor from the
-// server, and an ordinary top-level window at the screen's size that asks the window manager for
-// full screen; the library's full-screen driver, which grabs and switches modes, is not used.
+// The desktop on X: an ordinary top-level window that asks the window manager for full screen on
+// the primary monitor, or without a manager covers the whole screen; the library's full-screen
+// driver, which grabs and switches modes, is not used.
 #include "platform/desktop.h"
 
 #include "platform/linux/follower.h"
@@ -23,15 +23,20 @@ static bool refusals_forced()
     return forced && *forced;
 }
 
-// The library's window at width x height, described to the window manager before the library
-// maps it, full screen or plain. Every request of the way may be refused; a refused way is shut
-// again, so that the next one starts from no screen. False with the reason.
-static bool open_window(int width, int height, bool full_screen, std::string &reason)
+// The library's window at width x height with its corner at x, y, described to the window
+// manager before the library maps it, full screen or plain. A screen open before is shut first
+// and, under a manager, let go by it, so that the window is placed anew. Every request of the way
+// may be refused; a refused way is shut again, so that the next one starts from no screen. False
+// with the reason.
+static bool open_window(int width, int height, int x, int y, bool full_screen, std::string &reason)
 {
     Display *display = _xwin.display;
     const Window window = _xwin.wm_window;
+    if (gfx_driver)
+        set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     XLOCK();
     begin_refusable(display);
+    wait_until_withdrawn(display, window);
     // The library sets its defaults again whenever it shuts a screen: the piece's names, and no
     // logo of the library's beside the piece's icon.
     xwin_set_window_name("zib", "zib");
@@ -39,6 +44,7 @@ static bool open_window(int width, int height, bool full_screen, std::string &re
     allegro_icon = nullptr;
     (*_xwin_window_defaultor)();
     describe_window(display, window, full_screen);
+    XMoveWindow(display, window, x, y);
     if (refusals_forced())
         XMapWindow(display, None);
     XUNLOCK();
@@ -66,13 +72,19 @@ static bool open_window(int width, int height, bool full_screen, std::string &re
     return set && accepted;
 }
 
+// The layout from the follower's connection; where that cannot be opened, the whole desktop as
+// the library knows it, with the primary monitor asked on a connection of its own.
 bool find_desktop(desktop_layout &desktop, std::string &reason)
 {
+    const int depth = desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
+    if (find_desktop_layout(depth, desktop))
+        return true;
+    desktop.depth = depth;
+    desktop.x = desktop.y = 0;
     if (get_desktop_resolution(&desktop.width, &desktop.height) != 0) {
         reason = "the desktop's size is unknown";
         return false;
     }
-    desktop.depth = desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
     if (!find_primary_monitor(desktop.monitor))
         desktop.monitor = {0, 0, desktop.width, desktop.height};
     return true;
@@ -84,16 +96,14 @@ static bool desktop_open = false;
 
 bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
 {
-    static bool following = false;
     desktop_open = false;
     set_color_depth(desktop.depth);
-    if (!open_window(desktop.width, desktop.height, true, reason)) {
+    if (!open_window(desktop.width, desktop.height, desktop.x, desktop.y, true, reason)) {
         reason = std::to_string(desktop.width) + "x" + std::to_string(desktop.height) + " at " +
                  std::to_string(desktop.depth) + " bits: " + reason;
         return false;
     }
-    if (!following)
-        following = start_following(desktop, _xwin.wm_window);
+    start_following(desktop);
     desktop_open = true;
     return true;
 }
@@ -105,7 +115,7 @@ bool open_screen_of_old(std::string &reason)
     desktop_open = false;
     const int depth = desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
     set_color_depth(depth);
-    if (open_window(640, 480, false, reason))
+    if (open_window(640, 480, 0, 0, false, reason))
         return true;
     reason = "640x480 at " + std::to_string(depth) + " bits in a window: " + reason;
     return false;

@@ -24,6 +24,9 @@ static std::atomic<unsigned long> refusable_from{0};
 static std::atomic<bool> refused{false};
 static char refusal_words[256];
 
+// The follower's connection, whose refusals are all let pass; set once, before its thread asks.
+static std::atomic<Display *> quiet_display{nullptr};
+
 // line holds what snprintf made of it at full length, or cut short at capacity.
 [[noreturn]] static void end_with_line(char *line, std::size_t capacity, int length)
 {
@@ -59,6 +62,8 @@ static int on_lost_connection(Display *display)
 // show.
 static int on_refused_request(Display *display, XErrorEvent *error)
 {
+    if (display == quiet_display.load())
+        return 0;
     if (display == refusable_display.load() && error->serial >= refusable_from.load()) {
         if (!refused.load()) {
             char reason[200];
@@ -106,4 +111,9 @@ bool end_refusable(Display *display, std::string &refusal)
         return true;
     refusal = refusal_words;
     return false;
+}
+
+void refuse_quietly(Display *display)
+{
+    quiet_display.store(display);
 }

@@ -1,13 +1,20 @@
-// The desktop's follower: RandR and window events read on a thread and connection of their own,
-// the layout they lead to handed to the main loop.
+// The desktop's follower: the layout read on a connection of its own, and read again on a thread
+// of its own after RandR's notices, for the main loop to take.
 #include "platform/linux/follower.h"
 
+#include "platform/linux/refusable.h"
+#include "platform/linux/window.h"
 #include "platform/linux/x_monitor.h"
 
+#include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
+
+// The follower's connection: opened by the main thread before the thread starts, used by the
+// thread alone from then on.
+static Display *follower_display;
 
 // The newest layout the thread has read, and whether the loop has taken it yet. Written by the
 // follower thread, taken by the main thread.
@@ -17,34 +24,36 @@ static bool followed_fresh;
 
 static bool same_layout(const desktop_layout &a, const desktop_layout &b)
 {
-    return a.width == b.width && a.height == b.height && a.depth == b.depth &&
-           a.monitor.x == b.monitor.x && a.monitor.y == b.monitor.y &&
+    return a.width == b.width && a.height == b.height && a.depth == b.depth && a.x == b.x &&
+           a.y == b.y && a.monitor.x == b.monitor.x && a.monitor.y == b.monitor.y &&
            a.monitor.width == b.monitor.width && a.monitor.height == b.monitor.height;
 }
 
-// The screen's size from the server itself, the primary monitor, and where the window is on the
-// screen, for the monitor's place in the window's own coordinates (those of the picture).
-static desktop_layout read_layout(Display *display, Window window, int depth)
+// The screen's size from the server itself (the connection's own idea of it lags behind a
+// change), and the primary monitor. Under a window manager the screen is the primary monitor,
+// which the manager fills with the window; without one it is the whole desktop, black beyond
+// the primary monitor.
+static bool read_desktop_layout(Display *display, int depth, desktop_layout &desktop)
 {
-    desktop_layout desktop{0, 0, depth, {0, 0, 0, 0}};
-    Window root, child;
+    Window root;
     int x, y;
     unsigned width, height, border, bits;
-    XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
-                 &bits);
-    desktop.width = static_cast<int>(width);
-    desktop.height = static_cast<int>(height);
+    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
+                      &bits))
+        return false;
+    const int screen_width = static_cast<int>(width), screen_height = static_cast<int>(height);
     monitor_area monitor;
-    if (!read_primary_monitor(display, desktop.width, desktop.height, monitor))
-        monitor = {0, 0, desktop.width, desktop.height};
-    XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &bits);
-    XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-    desktop.monitor =
-        monitor_in_window(monitor, {x, y, static_cast<int>(width), static_cast<int>(height)});
-    return desktop;
+    if (!read_primary_monitor(display, screen_width, screen_height, monitor))
+        monitor = {0, 0, screen_width, screen_height};
+    if (window_manager_running(display))
+        desktop = {monitor.width, monitor.height, depth, {0, 0, monitor.width, monitor.height},
+                   monitor.x,     monitor.y};
+    else
+        desktop = {screen_width, screen_height, depth, monitor, 0, 0};
+    return true;
 }
 
-// True when an event arrives within ms milliseconds; never reads from the connection itself.
+// True when an event arrives within ms milliseconds.
 static bool event_within(Display *display, int ms)
 {
     if (XPending(display))
@@ -53,24 +62,29 @@ static bool event_within(Display *display, int ms)
     return poll(&ready, 1, ms) > 0 && XPending(display);
 }
 
-// A change comes as a burst of events (xrandr sends several, a window manager moves and resizes
-// in steps): the layout is read once the burst has been quiet for 50 ms.
-// The first reading needs no event: the window manager may have placed the window before the
-// thread listened.
-static void follow(Display *display, Window window, desktop_layout last)
+// Takes one event: false for a change of a root property other than the window manager's check
+// (a manager changes the active window and its client list all the time).
+static bool take_event(Display *display, Atom manager_check)
 {
+    XEvent event;
+    XNextEvent(display, &event);
+    XRRUpdateConfiguration(&event);
+    return event.type != PropertyNotify || event.xproperty.atom == manager_check;
+}
+
+// A change comes as a burst of events (xrandr sends several): the layout is read once the burst
+// has been quiet for 50 ms. The first reading needs no event, for changes made between the
+// opening and the start.
+static void follow(Display *display, desktop_layout last)
+{
+    const Atom manager_check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     for (bool first = true;; first = false) {
-        XEvent event;
-        if (!first) {
-            XNextEvent(display, &event);
-            XRRUpdateConfiguration(&event);
-        }
-        while (event_within(display, 50)) {
-            XNextEvent(display, &event);
-            XRRUpdateConfiguration(&event);
-        }
-        const desktop_layout now = read_layout(display, window, last.depth);
-        if (same_layout(now, last))
+        if (!first && !take_event(display, manager_check))
+            continue;
+        while (event_within(display, 50))
+            take_event(display, manager_check);
+        desktop_layout now;
+        if (!read_desktop_layout(display, last.depth, now) || same_layout(now, last))
             continue;
         last = now;
         std::lock_guard<std::mutex> hold(followed_lock);
@@ -79,24 +93,40 @@ static void follow(Display *display, Window window, desktop_layout last)
     }
 }
 
-bool start_following(const desktop_layout &opened, Window window)
+// It asks about windows that may go at any time (a window manager's check window), so its
+// refusals never end the piece. A monitor set up or taken away (xrandr --setmonitor) comes as a
+// ConfigureNotify of the root window alone; a window manager starting or ending, as a change of
+// the root's properties.
+static Display *open_follower_display()
 {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
-        return false;
+        return nullptr;
+    refuse_quietly(display);
     int event_base, error_base;
     if (XRRQueryExtension(display, &event_base, &error_base))
         XRRSelectInput(display, DefaultRootWindow(display),
                        RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask |
                            RROutputChangeNotifyMask | RROutputPropertyNotifyMask);
-    // A monitor set up or taken away (xrandr --setmonitor) comes as a ConfigureNotify of the
-    // root window alone.
-    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
-    XSelectInput(display, window, StructureNotifyMask);
-    XSync(display, False);
+    XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask | PropertyChangeMask);
+    return display;
+}
+
+bool find_desktop_layout(int depth, desktop_layout &desktop)
+{
+    if (!follower_display)
+        follower_display = open_follower_display();
+    return follower_display && read_desktop_layout(follower_display, depth, desktop);
+}
+
+void start_following(const desktop_layout &opened)
+{
+    static bool started = false;
+    if (started || !follower_display)
+        return;
+    started = true;
     // The thread runs until the process ends; it holds nothing that needs putting away.
-    std::thread(follow, display, window, opened).detach();
-    return true;
+    std::thread(follow, follower_display, opened).detach();
 }
 
 bool take_followed_layout(desktop_layout &desktop)

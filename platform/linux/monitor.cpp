@@ -39,14 +39,6 @@ bool choose_monitor(const monitor_report &report, monitor_area &area)
     return false;
 }
 
-monitor_area monitor_in_window(const monitor_area &monitor, const monitor_area &window)
-{
-    const monitor_area shown =
-        clip_to_screen({monitor.x - window.x, monitor.y - window.y, monitor.width, monitor.height},
-                       window.width, window.height);
-    return shown;
-}
-
 // RandR 1.5 names the monitors and the primary one in a single request; older servers and
 // those without RandR leave it to Xinerama.
 static void read_randr_monitors(Display *display, monitor_report &report)

@@ -15,3 +15,8 @@ void begin_refusable(Display *display);
 // Called after those requests, on the same thread: waits for the server's answers and ends the
 // stretch. True when none was refused; false with the server's words for the first refusal.
 bool end_refusable(Display *display, std::string &refusal);
+
+// Called once by the desktop's follower on its own connection, which asks only about things that
+// may go away at any time (the piece's window as the process ends): no refusal on it ever ends
+// the piece. The follower looks at each answer's status instead.
+void refuse_quietly(Display *display);

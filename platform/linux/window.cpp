@@ -72,6 +72,30 @@ bool window_manager_running(Display *display)
     return check != None && checked_window(display, check) == check;
 }
 
+void wait_until_withdrawn(Display *display, Window window)
+{
+    const Atom wm_state = atom(display, "WM_STATE");
+    for (int tries = 0; tries < 100; tries++) {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return;
+        if (children)
+            XFree(children);
+        Atom type = None;
+        int format;
+        unsigned long items, after;
+        unsigned char *data = nullptr;
+        XGetWindowProperty(display, window, wm_state, 0, 2, False, AnyPropertyType, &type, &format,
+                           &items, &after, &data);
+        if (data)
+            XFree(data);
+        if (parent == root && type == None)
+            return;
+        usleep(5000);
+    }
+}
+
 void ask_for_full_screen(Display *display, Window window)
 {
     XEvent event = {};

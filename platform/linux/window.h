@@ -10,10 +10,17 @@
 // plain window). A window manager reads these as it takes the window on.
 void describe_window(Display *display, Window window, bool full_screen);
 
-// Called by the desktop code on the main thread, with the library's lock held, once the window
-// is mapped: true when an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK names a window that
-// names itself).
+// Called by the desktop code on the main thread (with the library's lock held, in a refusable
+// stretch) and by the desktop's follower on its own: true when an EWMH window manager runs
+// (_NET_SUPPORTING_WM_CHECK names a window that names itself). A manager that died leaves a check
+// window that is gone, which the server refuses to be asked about.
 bool window_manager_running(Display *display);
+
+// Called by the desktop code on the main thread, with the library's lock held, in a refusable
+// stretch, after the library unmapped the window: waits (up to half a second) until the window
+// manager has let the window go, back on the root window without WM_STATE, so that the window
+// can be placed anew before it is mapped again.
+void wait_until_withdrawn(Display *display, Window window);
 
 // Called by the desktop code on the main thread, with the library's lock held, once the window
 // is mapped under a window manager: asks it again for full screen, since a manager may drop the

@@ -33,6 +33,7 @@ while IFS='|' read -r name size monitors environment place said; do
     fresh_run
     case "$said" in
     "fails: "*)
+        # shellcheck disable=SC2086 # the environment is words, or none
         (cd "$run/cwd" && HOME="$run/home" env $environment timeout 20 "$ZIB" >"$run/stdout" 2>"$run/stderr")
         status=$?
         [ "$status" = 1 ] || fail "$name: status $status, expected 1"
@@ -46,6 +47,7 @@ while IFS='|' read -r name size monitors environment place said; do
         continue
         ;;
     esac
+    # shellcheck disable=SC2086 # the environment is words, or none
     (cd "$run/cwd" && HOME="$run/home" exec env $environment "$ZIB" >"$run/stdout" 2>"$run/stderr") &
     zib_pid=$!
     if ! wait_for_window; then

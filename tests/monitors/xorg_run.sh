@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs a command against a private Xorg server of its own, then stops it: the dummy video driver,
-# one 1920x1080 monitor at 24 bits, a 640x480 mode to switch to, and room on the screen for a
-# second monitor beside the first (which the command may turn on with xrandr).
+# one 1920x1080 monitor at 24 bits, modes to switch to (640x480, 1280x720, and 2560x1440, larger
+# than the monitor), and room on the screen for a second monitor beside the first (which the
+# command may turn on with xrandr).
 # The server reads the configuration written here (and Debian's quirks), finds no input devices (XTEST still
 # types), picks a free display and keeps its log in the private folder, shown when it fails.
 set -u
@@ -32,6 +33,7 @@ Section "Monitor"
     VertRefresh 5.0 - 200.0
     Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
     Modeline "640x480" 25.175 640 656 752 800 480 490 492 525 -hsync -vsync
+    Modeline "2560x1440" 146.25 2560 2680 2944 3328 1440 1443 1448 1468 -hsync +vsync
 EndSection
 Section "Screen"
     Identifier "screen"
@@ -40,8 +42,8 @@ Section "Screen"
     DefaultDepth 24
     SubSection "Display"
         Depth 24
-        Modes "1920x1080" "640x480"
-        Virtual 3840 1080
+        Modes "1920x1080" "640x480" "2560x1440" "1280x720"
+        Virtual 3840 1440
     EndSubSection
 EndSection
 EOT

@@ -1,0 +1,113 @@
+#!/bin/sh
+# The piece under a window manager of Debian's (openbox, on a 1920x1080 Xvfb): its window is a
+# managed client in full screen with its process named, it holds no grab, it plays on while
+# another window has the focus and Esc there does not end it, it is full screen on the primary
+# monitor when there are two and moves with a new primary; the manager's close ends it with
+# status 0.
+. "$(dirname "$0")/lib.sh"
+
+openbox --sm-disable >"$run/openbox.log" 2>&1 &
+manager=$!
+trap 'stop_zib; kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; rm -rf "$run"' EXIT
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+# The piece's managed window, in hexadecimal as xprop writes it; empty when there is none.
+managed_window() {
+    id=$(xdotool search --pid "$zib_pid" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && printf '0x%x\n' "$id"
+}
+
+fresh_run
+start_zib
+if ! wait_for_window; then
+    fail "no window appeared; stdout: $(cat "$run/stdout")"
+    finish
+fi
+sleep 1.5
+window=$(managed_window)
+xprop -root _NET_CLIENT_LIST | grep -q "$window" ||
+    fail "the window $window is not in _NET_CLIENT_LIST: $(xprop -root _NET_CLIENT_LIST)"
+for property in "_NET_WM_STATE|_NET_WM_STATE_FULLSCREEN" "_NET_WM_PID|$zib_pid" \
+    'WM_CLASS|"zib", "zib"' 'WM_NAME|"zib"'; do
+    name=${property%%|*}
+    said=$(xprop -id "$window" "$name")
+    case "$said" in
+    *"${property#*|}"*) ;;
+    *) fail "$name is not ${property#*|}: $said" ;;
+    esac
+done
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32x32 icon in _NET_WM_ICON"
+expect_exact() {
+    for _ in 1 2 3 4 5; do
+        xwd -root -silent >"$run/screen.xwd"
+        shown=$("$EXAMINE" frame "$ZIB_DATA" "$run/screen.xwd" 3600 4 320 60) && break
+        sleep 0.3
+    done
+    echo "$1: $shown"
+    case "$shown" in
+    "pass "*", outside black" | "tear "*", outside black") ;;
+    *) fail "$1: not a pass of the piece enlarged 4 times at 320,60 on black: $shown" ;;
+    esac
+}
+expect_exact "full screen"
+taken=$("$TAKE_INPUT" | tr '\n' ' ')
+[ "$taken" = "keyboard taken pointer taken " ] || fail "another program could not take the input: $taken"
+
+# Another window takes the focus (xlogo, which here keeps running on Esc): Esc held there leaves
+# the piece playing.
+xlogo -xrm 'XLogo*baseTranslations: #override <Key>q: quit()' &
+other=$!
+for _ in $(seq 50); do
+    wmctrl -l | grep -q xlogo && break
+    sleep 0.1
+done
+wmctrl -a xlogo
+sleep 0.5
+xprop -root _NET_ACTIVE_WINDOW | grep -q "$window" && fail "the piece kept the focus from xlogo"
+xdotool keydown Escape
+sleep 1
+xdotool keyup Escape
+kill -0 "$zib_pid" 2>/dev/null || fail "Esc held in another window ended the piece"
+kill "$other"
+wait "$other" 2>/dev/null
+wmctrl -a zib
+sleep 1
+expect_exact "back in front"
+
+# Two monitors, then a new primary: the manager makes the window full screen on the primary one.
+window_geometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
+}
+while IFS='|' read -r name commands expected; do
+    (eval "$commands") || fail "$name: xrandr could not make the change"
+    for _ in $(seq 30); do
+        [ "$(window_geometry)" = "$expected" ] && break
+        sleep 0.1
+    done
+    [ "$(window_geometry)" = "$expected" ] || fail "$name: the window is at $(window_geometry), expected $expected"
+done <<'EOT'
+two monitors, the primary on the left|xrandr --setmonitor '*left' 1280/1x1080/1+0+0 none; xrandr --setmonitor right 640/1x480/1+1280+0 none|1280x1080+0+0
+a new primary on the right|xrandr --delmonitor right; xrandr --setmonitor '*right' 640/1x480/1+1280+0 none; xrandr --delmonitor left; xrandr --setmonitor left 1280/1x1080/1+0+0 none|640x480+1280+0
+EOT
+xprop -root _NET_ACTIVE_WINDOW | grep -q "$window" || fail "the piece lost the focus when it moved"
+hold_esc_until_exit
+[ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
+
+# The manager's close.
+fresh_run
+start_zib
+if wait_for_window; then
+    sleep 1
+    wmctrl -c zib
+    wait_for_exit 50
+    [ "$status" = 0 ] || fail "the window manager's close ended the run with status $status, expected 0"
+else
+    fail "no window appeared the second time; stdout: $(cat "$run/stdout")"
+fi
+[ -s "$run/stdout" ] && fail "printed on a good run: $(cat "$run/stdout")"
+
+finish
