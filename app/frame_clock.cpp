@@ -1,11 +1,12 @@
 // The frame clock: a library timer callback that releases a counting semaphore 60 times a second.
 #include "app/frame_clock.h"
 
+#include "app/piece.h"
 #include "platform/semaphore.h"
 
 #include <allegro.h>
 
-enum { FRAMES_PER_SECOND = 60, MAXIMUM_BANKED_TICKS = 3 };
+enum { MAXIMUM_BANKED_TICKS = 3 };
 
 // Shared with the library's timer thread: written once before the tick is installed, then only
 // read.
@@ -31,14 +32,4 @@ bool start_frame_clock()
 void wait_for_frame()
 {
     wait_semaphore(frame_semaphore);
-}
-
-int frame_ticks_banked()
-{
-    return semaphore_count(frame_semaphore);
-}
-
-long frame_ticks_accepted()
-{
-    return semaphore_releases(frame_semaphore);
 }

@@ -9,8 +9,3 @@ bool start_frame_clock();
 // Called by the main loop on the main thread at the top of every pass: sleeps until a tick is
 // banked and takes it.
 void wait_for_frame();
-
-// Called by tests on any thread: ticks banked at this moment, and ticks the timer has banked
-// since the clock started (refused ticks not counted).
-int frame_ticks_banked();
-long frame_ticks_accepted();

@@ -2,16 +2,17 @@
 #include "platform/display_loss.h"
 #include "app/failure_reason.h"
 #include "app/frame_clock.h"
+#include "app/piece.h"
 #include "app/present.h"
 #include "app/screen.h"
 #include "platform/sound_messages.h"
 #include "platform/stop_request.h"
 #include "datafile/datafile_check.h"
 #include "music/mod.h"
+#include "music/sound_driver.h"
 #include "platform/standard_streams.h"
 #include "scene/assets.h"
-#include "scene/dancers.h"
-#include "scene/tile_field.h"
+#include "scene/scene_pass.h"
 
 #include <allegro.h>
 #include <string>
@@ -64,9 +65,10 @@ int main()
 
     reserve_voices(16, -1);
     quieten_sound_library();
+    offer_recovering_sound_driver();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, NULL) < 0)
         return fail("Egad! No sound worky!", sound_reason(sound_library_said()));
-    if (install_mod(4) < 0)
+    if (install_mod(PIECE_CHANNELS) < 0)
         return fail("Egad! No install_mod!",
                     "the module player could not start its audio stream and refill timer");
     mod_tune *tune = load_mod("zib.xm");
@@ -74,18 +76,16 @@ int main()
         return fail(
             "Egad! No zibtune loadage!",
             file_reason("zib.xm", mod_max_file_bytes, "damaged: no module that can be played"));
-    set_mod_volume(128);
+    set_mod_volume(PIECE_VOLUME);
     play_mod(tune, TRUE);
 
-    int pose[POSE_LAYERS];
-    int pose_counter;
-    reset_pose(pose, pose_counter);
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
     presenter presenting{};
     if (!canvas || !start_presenting(presenting, screen, place))
         return fail("Egad! No canvas worky!", "no memory for the 320x240 canvas or its enlarging");
-    int tile_field[TILE_FIELD_CELLS];
-    fill_tile_field(tile_field);
+    // The pose reset, then the first random draws of the run: the tile field's first deal.
+    scene_state scene;
+    start_scene(scene);
 
     catch_stop_requests();
 
@@ -94,16 +94,15 @@ int main()
         wait_for_frame();
         // A new screen size or primary monitor moves the picture before this pass draws it.
         follow_desktop(presenting);
-        advance_pose(pose, pose_counter);
-        clear_bitmap(canvas);
-        draw_tile_field(canvas, tile_field, scene_data);
-        draw_dancers(canvas, scene_data, pose);
+        draw_scene_pass(canvas, scene, scene_data);
         present_canvas(canvas, screen, presenting);
     }
 
-    // Shut down: the canvas here; the tune, sound, screen, keyboard and timer at exit.
+    // Shut down: the canvas and the scene data here; the tune, sound, screen, keyboard and timer
+    // at exit.
     stop_presenting(presenting);
     destroy_bitmap(canvas);
+    unload_datafile(scene_data);
     return stop_status();
 }
 END_OF_MAIN()

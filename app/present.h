@@ -2,13 +2,10 @@
 // on black, by the display's server where it can, else on the processor.
 #pragma once
 
+#include "app/piece.h"
 #include "platform/server_scaling.h"
 
 #include <allegro.h>
-
-// SCREEN_WIDTH x SCREEN_HEIGHT is the mode of the fallback path and of the Windows build, where
-// the canvas is doubled.
-enum { CANVAS_WIDTH = 320, CANVAS_HEIGHT = 240, SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480 };
 
 // Where the picture goes: the canvas enlarged `scale` times, its top-left corner at x, y.
 struct picture_place {

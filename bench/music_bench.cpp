@@ -38,11 +38,12 @@ void BM_render_one_second(benchmark::State &state)
     mod_render *render = open_tune(state);
     if (!render)
         return;
+    std::vector<std::int16_t> scratch(2 * fragment_frames);
     std::vector<std::uint16_t> buffer(2 * fragment_frames);
     for (auto _ : state) {
         for (int done = 0; done < mod_sample_rate; done += fragment_frames) {
             const int frames = std::min(fragment_frames, mod_sample_rate - done);
-            render_mod_stream_frames(render, buffer.data(), frames, piece_volume);
+            render_mod_stream_frames(render, scratch.data(), buffer.data(), frames, piece_volume);
         }
         benchmark::DoNotOptimize(buffer.data());
     }
@@ -56,9 +57,11 @@ void BM_render_one_fragment(benchmark::State &state)
     mod_render *render = open_tune(state);
     if (!render)
         return;
+    std::vector<std::int16_t> scratch(2 * fragment_frames);
     std::vector<std::uint16_t> buffer(2 * fragment_frames);
     for (auto _ : state) {
-        render_mod_stream_frames(render, buffer.data(), fragment_frames, piece_volume);
+        render_mod_stream_frames(render, scratch.data(), buffer.data(), fragment_frames,
+                                 piece_volume);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetLabel("zib.xm, 2048 frames, 46 ms of audio");

@@ -45,12 +45,15 @@ const int refill_period_ms = 10;
 // The player's state. The refill callback on the library's timer thread reads stream and
 // playing; the main thread changes them only while the callback is removed (remove_int returns
 // once it is not running, and the library's timer lock orders the accesses). volume is read by
-// the callback while the main thread may set it, hence atomic.
+// the callback while the main thread may set it, hence atomic. rendered belongs to the callback
+// alone: each fragment is rendered there whole before it is copied into the stream, because the
+// half being filled is one the mixer comes back to as soon as a refill is late.
 struct mod_player {
     AUDIOSTREAM *stream = nullptr;
     mod_tune *playing = nullptr;
     int channels = 0;
     bool clean_up_registered = false;
+    std::int16_t rendered[2 * stream_fragment] = {};
 };
 mod_player player;
 std::atomic<int> player_volume{mod_max_volume};
@@ -63,7 +66,10 @@ bool sound_installed()
 // Runs on the library's timer thread. get_audio_stream_buffer hands out each free fragment of
 // the stream in turn and null once all are filled. (Allegro's manual warns against calling it
 // from a timer handler because DOS ran those as interrupts; here the timer is an ordinary
-// thread.) Nothing here allocates, waits or can throw; the guard keeps it so.
+// thread.) Rendering takes up to a few milliseconds on some tunes, more when the thread is held
+// up; only the copy that follows it touches the stream's fragment, so a mixer that reaches the
+// fragment first plays its old sound. Nothing here allocates, waits or can throw; the guard
+// keeps it so.
 void refill_stream() noexcept
 {
     try {
@@ -73,8 +79,8 @@ void refill_stream() noexcept
         mod_render *render = player.playing ? player.playing->render : nullptr;
         const int volume = player_volume.load(std::memory_order_relaxed);
         while (void *buffer = get_audio_stream_buffer(stream)) {
-            render_mod_stream_frames(render, static_cast<std::uint16_t *>(buffer), stream_fragment,
-                                     volume);
+            render_mod_stream_frames(render, player.rendered, static_cast<std::uint16_t *>(buffer),
+                                     stream_fragment, volume);
             free_audio_stream_buffer(stream);
         }
     } catch (...) {

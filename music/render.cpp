@@ -1,30 +1,27 @@
 // Module rendering over libopenmpt's C interface, which reports failures by value, never throws.
 #include "music/render.h"
-
-#include <libopenmpt/libopenmpt.h>
-#include <libopenmpt/libopenmpt_ext.h>
+#include "music/render_state.h"
 
 #include <new>
-
-struct mod_render {
-    openmpt_module_ext *ext;
-    openmpt_module *module;
-    openmpt_module_ext_interface_interactive interactive;
-};
 
 mod_render *open_mod_render(const void *data, std::size_t size)
 {
     if (!data || size == 0)
         return nullptr;
     // No dither: the same tune renders the same frames every time, and silence stays exactly
-    // zero. Loading messages would go to standard error; the player keeps quiet instead.
-    const openmpt_module_initial_ctl ctls[] = {{"dither", "0"}, {nullptr, nullptr}};
+    // zero. Loading messages would go to standard error; the player keeps quiet instead. No scan
+    // of the songs at load: libopenmpt would play every sub-song through to learn its length,
+    // which took seconds on a module with a long order list, with the piece's screen set and
+    // black and Esc not yet looked at.
+    const openmpt_module_initial_ctl ctls[] = {
+        {"dither", "0"}, {"load.skip_subsongs_init", "1"}, {nullptr, nullptr}};
     openmpt_module_ext *ext = openmpt_module_ext_create_from_memory(
         data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr,
         nullptr, ctls);
     if (!ext)
         return nullptr;
-    mod_render *render = new (std::nothrow) mod_render{ext, openmpt_module_ext_get_module(ext), {}};
+    mod_render *render =
+        new (std::nothrow) mod_render{ext, openmpt_module_ext_get_module(ext), {}, true};
     // Without the interactive interface channels cannot be muted, so such a module is refused.
     if (!render || !render->module ||
         !openmpt_module_ext_get_interface(ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
@@ -54,8 +51,13 @@ void start_mod_render(mod_render *render, int channels, bool loop)
     const int count = openmpt_module_get_num_channels(render->module);
     for (int channel = 0; channel < count; ++channel)
         render->interactive.set_channel_mute_status(render->ext, channel, channel >= channels);
-    // Seeking to the start also resets speed, tempo and global volume to the module's own.
-    openmpt_module_set_position_seconds(render->module, 0.0);
+    // Seeking to the start also resets speed, tempo and global volume to the module's own. By
+    // order and row, not by seconds: a seek by seconds first scans every sub-song's length. A
+    // module that has not played yet is there already, and is left alone: even this seek walks
+    // the whole order list, which took 0.4 s on a module of 33,664 orders.
+    if (!render->at_start)
+        openmpt_module_set_position_order_row(render->module, 0, 0);
+    render->at_start = true;
 }
 
 std::size_t render_mod_frames(mod_render *render, std::int16_t *frames, std::size_t count,
@@ -63,6 +65,7 @@ std::size_t render_mod_frames(mod_render *render, std::int16_t *frames, std::siz
 {
     std::size_t rendered = 0;
     if (render) {
+        render->at_start = false;
         // libopenmpt returns fewer frames than asked only at the end of the tune.
         while (rendered < count) {
             const std::size_t got = openmpt_module_read_interleaved_stereo(
@@ -85,23 +88,12 @@ std::size_t render_mod_frames(mod_render *render, std::int16_t *frames, std::siz
     return rendered;
 }
 
-void render_mod_stream_frames(mod_render *render, std::uint16_t *frames, std::size_t count,
-                              int volume)
+void render_mod_stream_frames(mod_render *render, std::int16_t *scratch, std::uint16_t *frames,
+                              std::size_t count, int volume)
 {
-    // int16_t and uint16_t may alias each other, so the buffer is rendered in place.
-    render_mod_frames(render, reinterpret_cast<std::int16_t *>(frames), count, volume);
+    render_mod_frames(render, scratch, count, volume);
     for (std::size_t i = 0; i < 2 * count; ++i)
-        frames[i] ^= 0x8000;
-}
-
-int mod_render_order(mod_render *render)
-{
-    return render ? openmpt_module_get_current_order(render->module) : -1;
-}
-
-int mod_render_channels(mod_render *render)
-{
-    return render ? openmpt_module_get_num_channels(render->module) : 0;
+        frames[i] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(scratch[i]) ^ 0x8000u);
 }
 
 double mod_render_seconds(mod_render *render)

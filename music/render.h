@@ -14,7 +14,9 @@ struct mod_render;
 
 // Called on the main thread by load_mod and by tests: opens the module in data, whose type is
 // recognised from the bytes alone. Null when they are not a module libopenmpt can play. Nothing
-// is logged and nothing is thrown. The bytes are copied; data may go afterwards.
+// is logged and nothing is thrown. The bytes are copied; data may go afterwards. The module's
+// songs are not scanned for their lengths here (a long order list can take seconds), so opening
+// costs about as much as reading the file; only mod_render_seconds scans.
 mod_render *open_mod_render(const void *data, std::size_t size);
 
 // Called on the main thread (the player's exit-time clean-up, tests); render may be null.
@@ -33,14 +35,16 @@ std::size_t render_mod_frames(mod_render *render, std::int16_t *frames, std::siz
                               int volume);
 
 // Called like render_mod_frames by the refill callback: the same frames as the unsigned 16-bit
-// samples the library's audio streams take (signed ^ 0x8000). A null render gives silence.
-void render_mod_stream_frames(mod_render *render, std::uint16_t *frames, std::size_t count,
-                              int volume);
-
-// Called by the owning thread (tests): the order index now playing, and the module's channels.
-int mod_render_order(mod_render *render);
-int mod_render_channels(mod_render *render);
+// samples the library's audio streams take (signed ^ 0x8000). They are rendered whole into
+// scratch (2 * count values, the caller's own) and only then converted into frames in one short
+// pass, so that frames, which may be a buffer the mixer is reading, never holds a half-made
+// fragment: a late refill repeats or cuts old sound, never plays raw signed or unfilled samples.
+// A null render gives silence.
+void render_mod_stream_frames(mod_render *render, std::int16_t *scratch, std::uint16_t *frames,
+                              std::size_t count, int volume);
 
 // Called by the owning thread (the recorder, tests): the seconds of one play through the orders
 // from the start to the end, as the module's own speed and tempo give them; 0 for a null render.
+// This scans the song, which takes seconds on some modules: only the recorder's default length
+// asks for it.
 double mod_render_seconds(mod_render *render);

@@ -15,7 +15,3 @@ bool release_semaphore(counting_semaphore *semaphore);
 // Called from any thread (the main loop, once per pass): sleeps without a time-out until the
 // count is positive, then lowers it by one.
 void wait_semaphore(counting_semaphore *semaphore);
-
-// Called by tests from any thread: the count at this moment, and the releases accepted so far.
-int semaphore_count(counting_semaphore *semaphore);
-long semaphore_releases(counting_semaphore *semaphore);

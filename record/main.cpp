@@ -1,5 +1,6 @@
 // The recorder: the piece's frames and tune rendered offline, frame for frame, into a video file.
 //   zib-record OUTPUT [--seconds S] [--data FILE] [--tune FILE] [--scale K]
+#include "app/piece.h"
 #include "app/present.h"
 #include "music/mod.h"
 #include "music/render.h"
@@ -25,8 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
-// The piece's volume and channels, and the sound that goes with one frame.
-enum { PIECE_VOLUME = 128, PIECE_CHANNELS = 4 };
+// The sound that goes with one frame.
 enum { SAMPLES_PER_FRAME = mod_sample_rate / VIDEO_FRAMES_PER_SECOND };
 static_assert(SAMPLES_PER_FRAME * VIDEO_FRAMES_PER_SECOND == mod_sample_rate,
               "every frame carries a whole number of samples");
@@ -170,6 +170,17 @@ static DATAFILE *open_scene_data(const char *path, std::string &error)
     return scene_data;
 }
 
+// A length in seconds as the refusal of a long tune names it; libopenmpt's scan gives infinity
+// for a song it cannot follow to its end.
+static std::string tune_length(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return "for ever";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
 static mod_render *open_tune(const char *path, std::string &error)
 {
     std::vector<unsigned char> bytes;
@@ -182,33 +193,6 @@ static mod_render *open_tune(const char *path, std::string &error)
     if (!render)
         error = std::string(path) + ": not a module tune";
     return render;
-}
-
-// Every 16-bit pixel value as 0x00RRGGBB, read the library's way so that its channel order at
-// this depth, whatever it is, and its widening of 5 and 6 bits to 8 are both kept.
-static std::vector<std::uint32_t> make_colour_table()
-{
-    std::vector<std::uint32_t> table(1 << 16);
-    for (int c = 0; c < 1 << 16; c++)
-        table[c] = static_cast<std::uint32_t>(getr16(c)) << 16 | getg16(c) << 8 | getb16(c);
-    return table;
-}
-
-// The canvas enlarged scale times by repeating every pixel scale times in both directions.
-static void enlarge_canvas(BITMAP *canvas, const std::vector<std::uint32_t> &colours, int scale,
-                           std::vector<std::uint32_t> &pixels)
-{
-    const std::size_t width = static_cast<std::size_t>(canvas->w) * scale;
-    std::uint32_t *row = pixels.data();
-    for (int y = 0; y < canvas->h; y++) {
-        const std::uint16_t *source = reinterpret_cast<const std::uint16_t *>(canvas->line[y]);
-        for (int x = 0; x < canvas->w; x++)
-            for (int k = 0; k < scale; k++)
-                row[x * scale + k] = colours[source[x]];
-        for (int k = 1; k < scale; k++)
-            std::copy(row, row + width, row + k * width);
-        row += scale * width;
-    }
 }
 
 int main(int argc, char **argv)
@@ -238,6 +222,11 @@ int main(int argc, char **argv)
     if (!tune)
         return fail(error);
     const double seconds = options.seconds > 0 ? options.seconds : mod_render_seconds(tune);
+    // The cap holds for the tune's own length too: a tune that plays longer than a day is a
+    // damaged or a strange one, and a day of video is not what a default should make.
+    if (!(seconds <= MAX_SECONDS))
+        return fail(std::string(options.tune) + ": the tune plays " + tune_length(seconds) +
+                    ", longer than a day (86400 s); give --seconds to record a part of it");
     const int frames = static_cast<int>(std::lround(seconds * VIDEO_FRAMES_PER_SECOND));
     if (frames < 1)
         return fail(std::string(options.tune) + ": the tune has no length; give --seconds");
@@ -246,8 +235,16 @@ int main(int argc, char **argv)
     if (!canvas)
         return fail("no memory for the canvas");
     const int width = CANVAS_WIDTH * options.scale, height = CANVAS_HEIGHT * options.scale;
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    const std::vector<std::uint32_t> colours = make_colour_table();
+    // The picture enlarged as the piece enlarges it, into 32-bit pixels laid out as the video
+    // file takes them, 0x00RRGGBB; a memory bitmap's rows follow one another with no gap.
+    _rgb_r_shift_32 = 16;
+    _rgb_g_shift_32 = 8;
+    _rgb_b_shift_32 = 0;
+    BITMAP *picture = create_bitmap_ex(32, width, height);
+    presenter presenting{};
+    if (!picture || !start_presenting(presenting, picture, {0, 0, options.scale}))
+        return fail("no memory for the enlarged picture");
+    const std::uint32_t *pixels = reinterpret_cast<const std::uint32_t *>(picture->line[0]);
     std::vector<std::int16_t> sound(2 * SAMPLES_PER_FRAME);
 
     std::string staging;
@@ -271,9 +268,9 @@ int main(int argc, char **argv)
     bool written = true;
     for (int frame = 0; frame < frames && written && !stop_signal; frame++) {
         draw_scene_pass(canvas, scene, scene_data);
-        enlarge_canvas(canvas, colours, options.scale, pixels);
+        present_canvas(canvas, picture, presenting);
         render_mod_frames(tune, sound.data(), SAMPLES_PER_FRAME, PIECE_VOLUME);
-        written = write_video_frame(video, pixels.data(), error) &&
+        written = write_video_frame(video, pixels, error) &&
                   write_sound_frames(video, sound.data(), SAMPLES_PER_FRAME, error);
         show_progress(progress, frame + 1);
     }
@@ -287,6 +284,8 @@ int main(int argc, char **argv)
 
     // Shut down in reverse; on any failure the staging file goes and the output is untouched.
     close_video_file(video);
+    stop_presenting(presenting);
+    destroy_bitmap(picture);
     destroy_bitmap(canvas);
     close_mod_render(tune);
     unload_datafile(scene_data);

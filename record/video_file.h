@@ -2,6 +2,8 @@
 // stereo sound stream at the music's rate, both starting at time 0.
 #pragma once
 
+#include "app/piece.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +12,8 @@
 // takes, and FFV1 (RGB) with FLAC in Matroska, in which every pixel and sample is exact.
 enum video_kind { VIDEO_MP4, VIDEO_MKV };
 
-enum { VIDEO_FRAMES_PER_SECOND = 60 };
+// A frame of the video for every pass of the piece's loop.
+enum { VIDEO_FRAMES_PER_SECOND = FRAMES_PER_SECOND };
 
 struct video_file;
 

@@ -1,14 +1,12 @@
 // Loads the scene data and checks that it holds a bitmap in every place the scene draws from.
 #include "scene/assets.h"
 
-#include "datafile/datafile_check.h"
+#include "datafile/datafile_load.h"
 
 DATAFILE *load_scene_data(const char *path, scene_data_status &status)
 {
     status = SCENE_DATA_NOT_LOADABLE;
-    if (!datafile_is_loadable(path))
-        return nullptr;
-    DATAFILE *scene_data = load_datafile(path);
+    DATAFILE *scene_data = load_checked_datafile(path);
     if (!scene_data)
         return nullptr;
     if (!scene_data_is_complete(scene_data)) {

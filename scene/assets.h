@@ -16,8 +16,9 @@ enum scene_data_status {
 
 // Called once by start-up on the main thread, after the colour depth and the screen mode are set
 // so that every image arrives converted to them. Checks the file's structure first, since the
-// library's loader does not survive a damaged file; then loads it and looks at the objects the
-// scene draws (later objects are not looked at). The loaded data, or null with status saying why.
+// library's loader does not survive a damaged file; then loads the bytes it checked and looks at
+// the objects the scene draws (later objects are not looked at). The loaded data, or null with
+// status saying why; the caller unloads it with unload_datafile.
 DATAFILE *load_scene_data(const char *path, scene_data_status &status);
 
 // Called by load_scene_data and by tests on any thread: true when objects 0 to

@@ -54,9 +54,14 @@ void draw_dancer(BITMAP *canvas, DATAFILE *scene_data, const int pose[POSE_LAYER
     }
 }
 
-void draw_dancers(BITMAP *canvas, DATAFILE *scene_data, const int pose[POSE_LAYERS])
+int pick_roaming_anchor()
+{
+    return scene_rand() % ROAMING_SPAN + ROAMING_LEFTMOST;
+}
+
+void draw_dancers(BITMAP *canvas, DATAFILE *scene_data, const int pose[POSE_LAYERS],
+                  int roaming_anchor)
 {
     draw_dancer(canvas, scene_data, pose, HOME_ANCHOR);
-    int roaming_anchor = scene_rand() % ROAMING_SPAN + ROAMING_LEFTMOST;
     draw_dancer(canvas, scene_data, pose, roaming_anchor);
 }

@@ -1,4 +1,4 @@
-// Starts the scene and draws its passes in the order of the piece's main loop.
+// Starts the scene, moves it on by one pass, and draws it.
 #include "scene/scene_pass.h"
 
 #include "scene/random_stream.h"
@@ -8,12 +8,26 @@ void start_scene(scene_state &scene)
     reset_scene_rand();
     reset_pose(scene.pose, scene.pose_counter);
     fill_tile_field(scene.tile_field);
+    scene.roaming_anchor = HOME_ANCHOR;
+}
+
+void update_scene(scene_state &scene)
+{
+    // The order of these three is the order of the run's random draws.
+    advance_pose(scene.pose, scene.pose_counter);
+    redeal_tile_field(scene.tile_field);
+    scene.roaming_anchor = pick_roaming_anchor();
+}
+
+void draw_scene(BITMAP *canvas, const scene_state &scene, DATAFILE *scene_data)
+{
+    clear_bitmap(canvas);
+    draw_tile_field(canvas, scene.tile_field, scene_data);
+    draw_dancers(canvas, scene_data, scene.pose, scene.roaming_anchor);
 }
 
 void draw_scene_pass(BITMAP *canvas, scene_state &scene, DATAFILE *scene_data)
 {
-    advance_pose(scene.pose, scene.pose_counter);
-    clear_bitmap(canvas);
-    draw_tile_field(canvas, scene.tile_field, scene_data);
-    draw_dancers(canvas, scene_data, scene.pose);
+    update_scene(scene);
+    draw_scene(canvas, scene, scene_data);
 }

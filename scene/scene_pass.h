@@ -1,6 +1,7 @@
-// The scene's state from one pass to the next and one pass of drawing it, for the programs that
-// draw the piece offline (the preview, the recorder, the benchmarks and the tests) and for the
-// least player that the refill's cost is measured against.
+// The scene's state from one pass to the next, and one pass of it: the update that draws from
+// the random stream, then the drawing that only reads the state. The piece's main loop, the least
+// player and the programs that draw the piece offline (the preview, the recorder, the benchmarks
+// and the tests) all run it through here.
 #pragma once
 
 #include "scene/dancers.h"
@@ -13,13 +14,25 @@ struct scene_state {
     int tile_field[TILE_FIELD_CELLS];
     int pose[POSE_LAYERS];
     int pose_counter;
+    int roaming_anchor;
 };
 
-// Called by an offline program before its first pass, on the thread that draws: this thread's
-// stream back at its start, then the pose reset and the field dealt as the piece's start-up does.
-// The piece itself starts its stream fresh with the process and keeps this state in main.
+// Called once before the first pass, on the thread that draws (the piece's main thread): this
+// thread's stream back at its start, then the pose reset and the field dealt as the piece's
+// start-up does. Until the first update the roaming dancer stands on the home dancer.
 void start_scene(scene_state &scene);
 
-// Called by an offline program once per pass, after start_scene and on the same thread: one pass
-// of the piece's main loop into canvas, without the loop's wait and presentation.
+// Called once per pass after start_scene, on the same thread: the pass's draws from the stream
+// in their fixed order (the pose on every fifteenth pass, the tile field cell by cell, the
+// roaming anchor), all in the state and none on the canvas.
+void update_scene(scene_state &scene);
+
+// Called after start_scene, on the thread that owns canvas, as often as wanted: the canvas
+// cleared and the state drawn into it. It draws nothing from the stream and changes no state, so
+// a pass may be drawn again (into another canvas, or after the screen changed) without moving the
+// scene on.
+void draw_scene(BITMAP *canvas, const scene_state &scene, DATAFILE *scene_data);
+
+// Called once per pass on the thread that drew start_scene: update_scene, then draw_scene into
+// canvas; one pass of the loop without its wait and its presentation.
 void draw_scene_pass(BITMAP *canvas, scene_state &scene, DATAFILE *scene_data);

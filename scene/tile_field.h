@@ -11,6 +11,10 @@ enum { TILE_COLUMNS = 13, TILE_ROWS = 10, TILE_FIELD_CELLS = TILE_COLUMNS * TILE
 // Called once by start-up on the main thread: deals every cell its first value.
 void fill_tile_field(int tile_field[TILE_FIELD_CELLS]);
 
-// Called by the main loop once per pass on the main thread, after the canvas is cleared: re-deals
-// about one cell in four and draws the field.
-void draw_tile_field(BITMAP *canvas, int tile_field[TILE_FIELD_CELLS], DATAFILE *scene_data);
+// Called by update_scene once per pass on the main thread, after the pose: re-deals about one
+// cell in four, column by column, each cell's test followed at once by its new value.
+void redeal_tile_field(int tile_field[TILE_FIELD_CELLS]);
+
+// Called by draw_scene after the canvas is cleared: draws the field as it stands; draws nothing
+// from the stream, so the same field may be drawn any number of times.
+void draw_tile_field(BITMAP *canvas, const int tile_field[TILE_FIELD_CELLS], DATAFILE *scene_data);

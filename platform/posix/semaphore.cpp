@@ -2,17 +2,9 @@
 // maximum can be refused atomically (POSIX semaphores have no maximum).
 #include "platform/semaphore.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <new>
+#include "platform/posix/semaphore_state.h"
 
-struct counting_semaphore {
-    std::mutex lock;
-    std::condition_variable positive;
-    int count;
-    int maximum;
-    long releases;
-};
+#include <new>
 
 counting_semaphore *create_semaphore(int initial_count, int maximum_count)
 {
@@ -23,7 +15,6 @@ counting_semaphore *create_semaphore(int initial_count, int maximum_count)
         return nullptr;
     semaphore->count = initial_count;
     semaphore->maximum = maximum_count;
-    semaphore->releases = 0;
     return semaphore;
 }
 
@@ -34,7 +25,6 @@ bool release_semaphore(counting_semaphore *semaphore)
         if (semaphore->count >= semaphore->maximum)
             return false;
         semaphore->count++;
-        semaphore->releases++;
     }
     // Notifying after unlocking spares the woken thread a trip back to sleep on the mutex.
     semaphore->positive.notify_one();
@@ -46,16 +36,4 @@ void wait_semaphore(counting_semaphore *semaphore)
     std::unique_lock<std::mutex> hold(semaphore->lock);
     semaphore->positive.wait(hold, [semaphore] { return semaphore->count > 0; });
     semaphore->count--;
-}
-
-int semaphore_count(counting_semaphore *semaphore)
-{
-    std::lock_guard<std::mutex> hold(semaphore->lock);
-    return semaphore->count;
-}
-
-long semaphore_releases(counting_semaphore *semaphore)
-{
-    std::lock_guard<std::mutex> hold(semaphore->lock);
-    return semaphore->releases;
 }

@@ -10,14 +10,13 @@
 struct counting_semaphore {
     int count;
     int maximum;
-    long releases;
 };
 
 counting_semaphore *create_semaphore(int initial_count, int maximum_count)
 {
     if (maximum_count < 1 || initial_count < 0 || initial_count > maximum_count)
         return nullptr;
-    return new (std::nothrow) counting_semaphore{initial_count, maximum_count, 0};
+    return new (std::nothrow) counting_semaphore{initial_count, maximum_count};
 }
 
 bool release_semaphore(counting_semaphore *semaphore)
@@ -25,7 +24,6 @@ bool release_semaphore(counting_semaphore *semaphore)
     if (semaphore->count >= semaphore->maximum)
         return false;
     semaphore->count++;
-    semaphore->releases++;
     return true;
 }
 
@@ -36,14 +34,4 @@ void wait_semaphore(counting_semaphore *semaphore)
     while (semaphore->count == 0)
         emscripten_sleep(1);
     semaphore->count--;
-}
-
-int semaphore_count(counting_semaphore *semaphore)
-{
-    return semaphore->count;
-}
-
-long semaphore_releases(counting_semaphore *semaphore)
-{
-    return semaphore->releases;
 }

@@ -1,41 +1,116 @@
-// The frame clock on the library's real timer: ticks bank up to three while away.
+// The frame clock on the library's real timer: ticks bank up to three while away, and come 60
+// times a second by the library's own clock.
 #include "app/frame_clock.h"
+#include "tests/platform/semaphore_count.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
+
+// The frame clock keeps its semaphore to itself. This test is linked with the semaphore's
+// creation and release wrapped (ld's --wrap, on their C++ names), so that the clock's calls come
+// here first: the creation hands the semaphore over, the releases count the ticks.
+counting_semaphore *real_create_semaphore(int, int) asm("__real__Z16create_semaphoreii");
+bool real_release_semaphore(counting_semaphore *) asm(
+    "__real__Z17release_semaphoreP18counting_semaphore");
+counting_semaphore *wrapped_create_semaphore(int, int) asm("__wrap__Z16create_semaphoreii");
+bool wrapped_release_semaphore(counting_semaphore *) asm(
+    "__wrap__Z17release_semaphoreP18counting_semaphore");
+
+// Set on the main thread before the clock starts ticking.
+static counting_semaphore *frame_semaphore;
+// Raised on the library's timer thread, read by the tests. The accepted ticks are counted under a
+// lock held across the release, so that a wait the release ended sees the tick counted.
+static std::atomic<long> ticks_offered{0};
+static std::mutex accepting;
+static long accepted_count;
+
+static long ticks_accepted()
+{
+    std::lock_guard<std::mutex> hold(accepting);
+    return accepted_count;
+}
+
+counting_semaphore *wrapped_create_semaphore(int initial_count, int maximum_count)
+{
+    frame_semaphore = real_create_semaphore(initial_count, maximum_count);
+    return frame_semaphore;
+}
+
+bool wrapped_release_semaphore(counting_semaphore *semaphore)
+{
+    ticks_offered++;
+    std::lock_guard<std::mutex> hold(accepting);
+    const bool accepted = real_release_semaphore(semaphore);
+    accepted_count += accepted;
+    return accepted;
+}
+
+static int frame_ticks_banked()
+{
+    return semaphore_count(frame_semaphore);
+}
 
 static void stay_away_for(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+// Nothing takes a tick before this test, so whichever test runs first, the clock has banked
+// what it could since it started.
 TEST(FrameClock, BanksThreeTicksWhileAwayAndThenWaitsForTheNext)
 {
-    ASSERT_TRUE(start_frame_clock());
-
     // Away for six ticks: three are banked, the rest are lost. A heavily loaded machine may
     // deliver the ticks late, so give it time to reach the cap rather than fail on that.
     stay_away_for(100);
     for (int tries = 0; tries < 20 && frame_ticks_banked() < 3; tries++)
         stay_away_for(50);
     EXPECT_EQ(frame_ticks_banked(), 3);
-    long accepted_while_away = frame_ticks_accepted();
+    long accepted_while_away = ticks_accepted();
     EXPECT_EQ(accepted_while_away, 3);
 
     // Staying away longer banks nothing more.
     stay_away_for(100);
     EXPECT_EQ(frame_ticks_banked(), 3);
-    EXPECT_EQ(frame_ticks_accepted(), accepted_while_away);
+    EXPECT_EQ(ticks_accepted(), accepted_while_away);
 
     // Three waits take the banked ticks; the fourth is served only by a tick that comes later.
     for (int i = 0; i < 3; i++)
         wait_for_frame();
     wait_for_frame();
-    EXPECT_GT(frame_ticks_accepted(), accepted_while_away);
+    EXPECT_GT(ticks_accepted(), accepted_while_away);
+}
+
+// The frame ticks offered by the time a reference timer of the same library ticks: the library's
+// timer thread calls each timer as often as its period fits into the time that passed, so the
+// ratio holds however late a loaded machine runs that thread.
+static std::atomic<int> reference_ticks{0};
+static std::atomic<long> offered_at_reference_tick[64];
+
+static void reference_tick()
+{
+    const int tick = reference_ticks++;
+    if (tick < 64)
+        offered_at_reference_tick[tick] = ticks_offered.load();
+}
+END_OF_STATIC_FUNCTION(reference_tick)
+
+TEST(FrameClock, TicksSixtyTimesASecondByTheLibrarysClock)
+{
+    LOCK_FUNCTION(reference_tick);
+    ASSERT_EQ(install_int_ex(reference_tick, BPS_TO_TIMER(10)), 0);
+    while (reference_ticks < 32)
+        stay_away_for(50);
+    remove_int(reference_tick);
+    // Thirty tenths of a second after the first: 180 ticks at 60 a second, 150 at 50, 210 at 70.
+    const long offered = offered_at_reference_tick[31] - offered_at_reference_tick[1];
+    EXPECT_GE(offered, 175);
+    EXPECT_LE(offered, 185);
 }
 
 int main(int argc, char **argv)
@@ -43,6 +118,10 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (allegro_init() != 0 || install_timer() != 0) {
         std::printf("no display or timer for the frame clock test\n");
+        return 1;
+    }
+    if (!start_frame_clock() || !frame_semaphore) {
+        std::printf("the frame clock did not start\n");
         return 1;
     }
     return RUN_ALL_TESTS();

@@ -6,8 +6,10 @@
 
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,28 @@
 #include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The slow render: this test's link wraps libopenmpt's render call (-Wl,--wrap), so that one
+// call of the child's choosing keeps the refill busy after its frames are written, as a tune
+// whose loop point takes long to render or a timer thread held up by load would.
+extern "C" std::size_t __real_openmpt_module_read_interleaved_stereo(openmpt_module *module,
+                                                                     std::int32_t rate,
+                                                                     std::size_t count,
+                                                                     std::int16_t *frames);
+static std::atomic<int> renders_before_slow{-1};
+static int slow_render_ms = 0;
+
+extern "C" std::size_t __wrap_openmpt_module_read_interleaved_stereo(openmpt_module *module,
+                                                                     std::int32_t rate,
+                                                                     std::size_t count,
+                                                                     std::int16_t *frames)
+{
+    const std::size_t got =
+        __real_openmpt_module_read_interleaved_stereo(module, rate, count, frames);
+    if (renders_before_slow.fetch_sub(1) == 0)
+        usleep(slow_render_ms * 1000);
+    return got;
+}
 
 namespace
 {
@@ -27,6 +51,7 @@ struct device_case {
     int later_volume; // set half a second into play; -1: none
     bool sounds;      // some captured value strays from silence
     bool ends_silent; // the last part of the capture is silence
+    int slow_ms = 0;  // one render, a second into play, takes this much longer
 };
 
 // Exit codes of the child, one per step that can go wrong.
@@ -63,6 +88,8 @@ int play_in_child(const device_case &c, const std::string &dir)
     if (!tune)
         return CHILD_NO_LOAD;
     set_mod_volume(c.volume);
+    slow_render_ms = c.slow_ms;
+    renders_before_slow = c.slow_ms > 0 ? 20 : -1;
     play_mod(tune, c.loop);
     rest(500);
     if (c.later_volume >= 0)
@@ -86,6 +113,28 @@ bool near_silence(std::uint16_t value, int tolerance)
     return std::abs(int(value) - 0x8000) <= tolerance;
 }
 
+// What a fragment that reached the mixer half-made sounds like, in one channel of the capture:
+// rendered silence not yet converted is a flat run far from 0x8000, and rendered sound not yet
+// converted has its sign flipped, so it leaps by half the range at every zero crossing. Empty
+// when neither is there.
+std::string half_made_sound(const std::vector<std::uint16_t> &values)
+{
+    for (std::size_t channel = 0; channel < 2; ++channel) {
+        std::size_t run = 0;
+        for (std::size_t i = channel + 2; i < values.size(); i += 2) {
+            const int value = int(values[i]) - 0x8000, before = int(values[i - 2]) - 0x8000;
+            run = value == before && std::abs(value) > 8000 ? run + 1 : 0;
+            if (run >= 256)
+                return "a flat run at " + std::to_string(value) + " ending at value " +
+                       std::to_string(i);
+            if (std::abs(value - before) > 16384)
+                return "a leap from " + std::to_string(before) + " to " + std::to_string(value) +
+                       " at value " + std::to_string(i);
+        }
+    }
+    return "";
+}
+
 TEST(MusicDevice, PlaysThroughAnAudioStream)
 {
     if (!std::getenv("DISPLAY"))
@@ -97,6 +146,9 @@ TEST(MusicDevice, PlaysThroughAnAudioStream)
         {"volume 0 while playing", tone_tune(4, {{{0}}}), TRUE, 255, 0, true, true},
         {"notes only beyond the 4 channels", tone_tune(8, {{{4, 5, 6, 7}}}), TRUE, 255, -1, false,
          true},
+        {"quiet tune, one render 200 ms late", tone_tune(4, {{{}}}), TRUE, 255, -1, false, true,
+         200},
+        {"tone, one render 200 ms late", tone_tune(4, {{{0}}}), TRUE, 255, -1, true, false, 200},
     };
     for (const device_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,6 +178,7 @@ TEST(MusicDevice, PlaysThroughAnAudioStream)
         const std::size_t tail = 2 * 44100 / 5;
         const bool ends_silent = std::all_of(values.end() - tail, values.end(),
                                              [](std::uint16_t v) { return near_silence(v, 1); });
+        EXPECT_EQ(half_made_sound(values), "");
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(ends_silent, c.ends_silent);
         std::filesystem::remove_all(dir);

@@ -1,10 +1,12 @@
 // Offline rendering: channel muting, restart position, volume scale and the end of a tune.
 #include "music/render.h"
+#include "tests/music/render_probe.h"
 #include "tests/music/tunes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -164,19 +166,24 @@ TEST(MusicRender, WithoutLoopTheTuneEndsInSilence)
                             [](std::int16_t v) { return v == 0; }));
 
     // Later calls give nothing from the tune; the stream form is the unsigned silence 0x8000.
+    std::vector<std::int16_t> scratch(2 * 1024);
     std::vector<std::uint16_t> stream(2 * 1024, 0);
-    render_mod_stream_frames(tune.get(), stream.data(), 1024, 255);
+    render_mod_stream_frames(tune.get(), scratch.data(), stream.data(), 1024, 255);
     EXPECT_TRUE(
         std::all_of(stream.begin(), stream.end(), [](std::uint16_t v) { return v == 0x8000; }));
     std::fill(stream.begin(), stream.end(), 0);
-    render_mod_stream_frames(nullptr, stream.data(), 1024, 255);
+    render_mod_stream_frames(nullptr, scratch.data(), stream.data(), 1024, 255);
     EXPECT_TRUE(
         std::all_of(stream.begin(), stream.end(), [](std::uint16_t v) { return v == 0x8000; }));
 }
 
 TEST(MusicRender, StartPlaysFromTheBeginningAgain)
 {
-    render_ptr tune = open_tune(tone_tune(4, {{{0}}, {{0}, true}}));
+    // The second order changes speed (F03) and global volume (G10), which a start must undo.
+    xm_module module = tone_tune(4, {{{0}}, {{0}, true}});
+    module.patterns[1].cells[1] = {0, 0, 0, 0x0f, 0x03};
+    module.patterns[1].cells[2] = {0, 0, 0, 0x10, 0x10};
+    render_ptr tune = open_tune(module);
     ASSERT_TRUE(tune);
     start_mod_render(tune.get(), 4, false);
     const std::vector<std::int16_t> first = render(tune.get(), mod_sample_rate);
@@ -187,10 +194,29 @@ TEST(MusicRender, StartPlaysFromTheBeginningAgain)
 
     // The stream form is the signed form with its sign bit flipped.
     start_mod_render(tune.get(), 4, false);
+    std::vector<std::int16_t> scratch(2 * mod_sample_rate);
     std::vector<std::uint16_t> stream(2 * mod_sample_rate);
-    render_mod_stream_frames(tune.get(), stream.data(), mod_sample_rate, 255);
+    render_mod_stream_frames(tune.get(), scratch.data(), stream.data(), mod_sample_rate, 255);
+    EXPECT_EQ(scratch, first) << "the scratch holds the signed frames";
     for (std::size_t i = 0; i < stream.size(); ++i)
         ASSERT_EQ(stream[i], std::uint16_t(first[i]) ^ 0x8000) << "value " << i;
+}
+
+// A song whose sub-songs take libopenmpt seconds to find (4.2 s here) opens, starts and renders
+// its first fragment at once: nothing before play asks for the songs' lengths.
+TEST(MusicRender, OpensWithoutScanningTheSongs)
+{
+    const std::vector<std::uint8_t> bytes = xm_file_bytes(slow_scan_tune());
+    ASSERT_FALSE(bytes.empty());
+    const auto start = std::chrono::steady_clock::now();
+    render_ptr tune(open_mod_render(bytes.data(), bytes.size()));
+    ASSERT_TRUE(tune);
+    start_mod_render(tune.get(), 4, true);
+    const std::vector<std::int16_t> frames = render(tune.get(), 2048);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_GT(peak(frames), audible);
 }
 
 } // namespace

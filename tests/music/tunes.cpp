@@ -39,6 +39,21 @@ xm_module tone_tune(int channels, const std::vector<fixture_pattern> &patterns,
     return module;
 }
 
+xm_module slow_scan_tune()
+{
+    xm_module module = tone_tune(4, {{{0}}, {{}}});
+    for (xm_pattern &pattern : module.patterns) {
+        pattern.rows = 1;
+        pattern.cells.resize(4);
+    }
+    module.patterns[1].cells[0] = {0, 0, 0, 0x0b, 0x00};
+    module.long_order_list = true;
+    module.orders.clear();
+    for (int i = 0; i < 65000; ++i)
+        module.orders.push_back(i % 2);
+    return module;
+}
+
 namespace
 {
 

@@ -20,5 +20,10 @@ struct fixture_pattern {
 xm_module tone_tune(int channels, const std::vector<fixture_pattern> &patterns,
                     int restart_position = 0);
 
+// A song of 65000 one-row orders, a tone and a jump back to order 0 by turns: libopenmpt finds
+// each pair after the first a sub-song of its own, each time searching the order list from its
+// start again, which takes seconds when it scans the songs; playing it costs nothing.
+xm_module slow_scan_tune();
+
 // A 4-channel ProTracker module ("M.K."), one pattern with a note on channel 0 at row 0.
 std::vector<std::uint8_t> protracker_bytes();

@@ -105,6 +105,17 @@ TEST(XmWriter, HeaderOrdersAndPackedCellsReadBack)
     openmpt_module_read_interleaved_stereo(m, 44100, frames, sound.data());
     EXPECT_EQ(openmpt_module_get_current_order(m), 1);
     EXPECT_EQ(openmpt_module_get_current_row(m), 4);
+
+    // A long order list: the header grows to hold it, and the patterns still follow it.
+    module.long_order_list = true;
+    module.orders.clear();
+    for (int i = 0; i < 300; ++i)
+        module.orders.push_back(i % 3);
+    module_ptr long_list = read_back(module);
+    ASSERT_TRUE(long_list);
+    ASSERT_EQ(openmpt_module_get_num_orders(long_list.get()), 300);
+    EXPECT_EQ(openmpt_module_get_order_pattern(long_list.get(), 299), 2);
+    EXPECT_EQ(openmpt_module_get_pattern_num_rows(long_list.get(), 2), 256);
 }
 
 // Level of the rendered left channel over [from, from + length) seconds, and the share of it
@@ -217,6 +228,11 @@ TEST(XmWriter, RefusesModulesTheFormatCannotHold)
         {"33 channels", [](xm_module &m) { m.channels = 33; }},
         {"no orders", [](xm_module &m) { m.orders.clear(); }},
         {"257 orders", [](xm_module &m) { m.orders.assign(257, 0); }},
+        {"65536 orders in a long list",
+         [](xm_module &m) {
+             m.long_order_list = true;
+             m.orders.assign(65536, 0);
+         }},
         {"restart past the orders", [](xm_module &m) { m.restart_position = 2; }},
         {"order naming no pattern", [](xm_module &m) { m.orders[1] = 2; }},
         {"speed 0", [](xm_module &m) { m.speed = 0; }},

@@ -80,6 +80,9 @@ TEST_F(WholeFile, RefusesWhatIsNoPlainFileWithoutWaiting)
     for (const std::string &device :
          {fifo, std::string("/dev/null"), std::string("/dev/zero"), std::string("/dev/tty")})
         paths.push_back(device);
+    // A regular file whose size says more than it reads: sysfs gives every attribute 4096 bytes
+    // and reads a few ("0-14\n").
+    paths.push_back("/sys/devices/system/cpu/online");
 #endif
     for (const std::string &path : paths) {
         SCOPED_TRACE(path);

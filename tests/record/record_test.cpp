@@ -469,6 +469,14 @@ TEST(Recorder, RefusesBadInputAndLeavesNothingBehind)
     write_file(dir + "/cut.dat", file_text(data).substr(0, 1000));
     write_file(dir + "/notes.txt", "not a tune at all\n");
     ASSERT_EQ(mkdir((dir + "/folder.mkv").c_str(), 0755), 0);
+    // 256 orders of a 256-row pattern at speed 31 and 32 bpm: 158,720 s, nearly two days.
+    xm_module long_tune = fixture_tune();
+    long_tune.speed = 31;
+    long_tune.bpm = 32;
+    long_tune.patterns.assign(1, xm_pattern{256, std::vector<xm_cell>(256 * long_tune.channels)});
+    long_tune.orders.assign(256, 0);
+    long_tune.restart_position = 0;
+    ASSERT_TRUE(write_xm_file(long_tune, dir + "/long.xm"));
     const std::vector<bad_input> cases = {
         {"no output", {}, "usage: zib-record OUTPUT"},
         {"other ending", {"out.avi"}, "out.avi: the name must end in .mp4"},
@@ -512,6 +520,9 @@ TEST(Recorder, RefusesBadInputAndLeavesNothingBehind)
         {"tune is a folder",
          {"out.mkv", "--data", data, "--tune", "folder.mkv"},
          "folder.mkv: not a readable module tune"},
+        {"tune longer than a day",
+         {"out.mkv", "--data", data, "--tune", "long.xm"},
+         "long.xm: the tune plays 158720.0 s, longer than a day (86400 s); give --seconds"},
         {"output folder missing",
          {"none/out.mkv", "--data", data, "--tune", "tune.xm"},
          "cannot write none/out.mkv: No such file or directory"},

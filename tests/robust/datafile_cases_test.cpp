@@ -10,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -176,6 +179,14 @@ const datafile_case cases[] = {
          put_id(list, "prop");
          list.push_back('N');
          list.push_back('A');
+         return unpacked_file(list);
+     },
+     false, 0},
+    {"property text one byte short at the end of the file",
+     [] {
+         bytes list;
+         put_32(list, 1);
+         append(list, cut(property("NAME", "abc"), 1));
          return unpacked_file(list);
      },
      false, 0},
@@ -467,6 +478,27 @@ class datafile_cases : public testing::TestWithParam<datafile_case>
 {
 };
 
+// The check's verdict on the file placed at the very end of a readable page, with a page after
+// it that cannot be read: a check that reads even one byte past the end then stops the test with
+// a fault, with AddressSanitizer or without (a vector's spare capacity would hide such a read).
+bool loadable_at_page_end(const bytes &file, int bitmaps)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t readable = (file.size() + page - 1) / page * page + page;
+    void *mapped =
+        mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::runtime_error("no memory for the guarded copy");
+    unsigned char *end = static_cast<unsigned char *>(mapped) + readable;
+    if (mprotect(end, page, PROT_NONE) != 0)
+        throw std::runtime_error("no guard page after the copy");
+    if (!file.empty())
+        std::memcpy(end - file.size(), file.data(), file.size());
+    const bool loadable = datafile_bytes_are_loadable(end - file.size(), file.size(), bitmaps);
+    munmap(mapped, readable + page);
+    return loadable;
+}
+
 // Tests are listed under the case's name, not its bytes.
 void PrintTo(const datafile_case &c, std::ostream *out)
 {
@@ -477,7 +509,7 @@ TEST_P(datafile_cases, verdict_and_load)
 {
     const datafile_case &c = GetParam();
     bytes file = c.make();
-    EXPECT_EQ(datafile_bytes_are_loadable(file.data(), file.size(), c.bitmaps), c.loadable);
+    EXPECT_EQ(loadable_at_page_end(file, c.bitmaps), c.loadable);
     // Read from disk, the file gets the verdict its bytes get when no bitmaps are asked of them.
     std::string path = scratch_path("case.dat");
     write_file(path, file);

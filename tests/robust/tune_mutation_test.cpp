@@ -2,6 +2,7 @@
 // rendering: nothing may crash, and the renderer keeps its promises on whatever it opens.
 #include "music/mod.h"
 #include "music/render.h"
+#include "tests/music/render_probe.h"
 #include "tests/robust/datafile_bytes.h"
 #include "tools/xm/fixture_tune.h"
 #include "tools/xm/xm_writer.h"

@@ -65,7 +65,7 @@ TEST(SceneDancers, RoamingDancerFollowsTheHomeDancer)
         for (auto skipped = draws.begin(); skipped != found; ++skipped)
             scene_rand();
         clear_bitmap(canvas.get());
-        draw_dancers(canvas.get(), data, pose);
+        draw_dancers(canvas.get(), data, pose, pick_roaming_anchor());
 
         picture expected, reversed;
         paint_dancer(expected, pose, HOME_ANCHOR);
@@ -89,7 +89,7 @@ TEST(SceneDancers, RoamingDancerStaysWithinItsRange)
     const int pose[POSE_LAYERS] = {0, 0, 0, 0, 0};
     reset_scene_rand();
     for (int frame = 0; frame < 3000; frame++)
-        draw_dancers(canvas.get(), data, pose);
+        draw_dancers(canvas.get(), data, pose, pick_roaming_anchor());
     int left = 320, right = -1;
     for (int y = 0; y < 240; y++) {
         for (int x = 0; x < 320; x++) {

@@ -93,11 +93,11 @@ TEST(SceneFrames, TilesCoverNothingOfTheDancers)
         start_scene(run);
         for (int earlier = 1; earlier < pass; earlier++)
             draw_scene_pass(tiles.get(), run, data);
-        advance_pose(run.pose, run.pose_counter);
+        update_scene(run);
         clear_bitmap(tiles.get());
         clear_bitmap(dancers.get());
         draw_tile_field(tiles.get(), run.tile_field, data);
-        draw_dancers(dancers.get(), data, run.pose);
+        draw_dancers(dancers.get(), data, run.pose, run.roaming_anchor);
 
         int dancer_pixels_over_tiles = 0;
         for (int y = 0; y < 240; y++) {
@@ -110,6 +110,36 @@ TEST(SceneFrames, TilesCoverNothingOfTheDancers)
         }
         ASSERT_GT(dancer_pixels_over_tiles, 0) << "pass " << pass;
     }
+}
+
+// A pass drawn again, as after a change of screen, shows the same picture and leaves the scene
+// where it was: the next pass is the one a single drawing would have led to.
+TEST(SceneFrames, DrawingAPassAgainLeavesTheSceneAlone)
+{
+    DATAFILE *data = fixture_data("complete.dat");
+    ASSERT_TRUE(data);
+    bitmap_ptr once = make_canvas(), again = make_canvas();
+    // One stream serves both runs, so each runs whole before the other starts.
+    scene_state single, twice;
+    start_scene(single);
+    for (int pass = 1; pass <= 16; pass++)
+        draw_scene_pass(once.get(), single, data);
+    update_scene(single);
+    start_scene(twice);
+    for (int pass = 1; pass <= 16; pass++) {
+        update_scene(twice);
+        draw_scene(again.get(), twice, data);
+        draw_scene(again.get(), twice, data);
+    }
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++)
+            ASSERT_EQ(pixel(again.get(), x, y), pixel(once.get(), x, y))
+                << "(" << x << ", " << y << ")";
+    update_scene(twice);
+    EXPECT_TRUE(
+        std::equal(twice.tile_field, twice.tile_field + TILE_FIELD_CELLS, single.tile_field));
+    EXPECT_TRUE(std::equal(twice.pose, twice.pose + POSE_LAYERS, single.pose));
+    EXPECT_EQ(twice.roaming_anchor, single.roaming_anchor);
 }
 
 // 32-bit FNV-1a over the canvas's 16-bit pixels, row by row, low byte first.

@@ -3,6 +3,7 @@
 
 #include "scene/dancers.h"
 #include "scene/random_stream.h"
+#include "scene/scene_pass.h"
 #include "scene/tile_field.h"
 
 #include <algorithm>
@@ -66,6 +67,10 @@ TEST(SceneStream, EachOperationTakesItsDraws)
     int field[TILE_FIELD_CELLS];
     int pose[POSE_LAYERS];
     int counter;
+    scene_state drawn;
+    start_scene(drawn);
+    for (int pass = 0; pass < 15; pass++)
+        update_scene(drawn);
 
     struct operation_case {
         const char *name;
@@ -87,7 +92,8 @@ TEST(SceneStream, EachOperationTakesItsDraws)
                  advance_pose(pose, counter);
          },
          5},
-        {"both dancers", [&] { draw_dancers(canvas.get(), data, pose); }, 1},
+        {"roaming anchor", [] { pick_roaming_anchor(); }, 1},
+        {"drawing a pass", [&] { draw_scene(canvas.get(), drawn, data); }, 0},
     };
     reset_pose(pose, counter);
     for (const operation_case &c : cases)
@@ -98,9 +104,6 @@ TEST(SceneStream, EachOperationTakesItsDraws)
 // on the stream positions where the model deals the fewest and the most cells.
 TEST(SceneStream, TileSweepDrawsCellByCell)
 {
-    DATAFILE *data = fixture_data("complete.dat");
-    ASSERT_TRUE(data);
-    bitmap_ptr canvas = make_canvas();
     int start_field[TILE_FIELD_CELLS];
     for (int cell = 0; cell < TILE_FIELD_CELLS; cell++)
         start_field[cell] = cell % 5;
@@ -139,7 +142,7 @@ TEST(SceneStream, TileSweepDrawsCellByCell)
         int taken = draws_taken_by([&] {
             for (int i = 0; i < offset; i++)
                 scene_rand();
-            draw_tile_field(canvas.get(), field, data);
+            redeal_tile_field(field);
         });
         EXPECT_EQ(taken, offset + TILE_FIELD_CELLS + redeals) << "offset " << offset;
         EXPECT_TRUE(std::equal(field, field + TILE_FIELD_CELLS, expected)) << "offset " << offset;

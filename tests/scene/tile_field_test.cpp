@@ -20,6 +20,7 @@ TEST(SceneTileField, CellsLandOnTheirGrid)
         {0, 0, 4, 0}, {12, 0, 292, 0}, {0, 9, 4, 216}, {12, 9, 292, 216}};
     bool corners_seen = false;
     for (int pass = 1; pass <= 200 && !corners_seen; pass++) {
+        redeal_tile_field(field);
         clear_bitmap(canvas.get());
         draw_tile_field(canvas.get(), field, data);
         picture expected;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "music/render.h"
+#include "tests/music/render_probe.h"
 #include "tests/support/test_support.h"
 
 namespace

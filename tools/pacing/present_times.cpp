@@ -40,7 +40,7 @@ extern "C" void __wrap_present_canvas(BITMAP *canvas, BITMAP *target, const pres
     if (present_times.empty()) {
         // An hour of presents, written through now, so that noting one neither allocates nor
         // grows the resident memory that a soak run watches.
-        present_times.assign(60 * 60 * 60, {});
+        present_times.assign(FRAMES_PER_SECOND * 60 * 60, {});
         std::atexit(write_present_times);
     }
     if (presents < present_times.size())

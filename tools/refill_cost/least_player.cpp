@@ -3,6 +3,7 @@
 // by libopenmpt straight into a 1024-frame audio stream from a 100 Hz library timer. Built twice:
 // presenting as the piece does, and presenting the least way through the X server.
 #include "app/frame_clock.h"
+#include "app/piece.h"
 #include "app/present.h"
 #include "app/screen.h"
 #include "platform/stop_request.h"
@@ -27,7 +28,7 @@ static openmpt_module *tune;
 const int stream_frames = 1024;
 
 // Runs on the library's timer thread: renders into every free fragment, at the piece's volume
-// (128 of 255), as the unsigned samples the stream takes.
+// (of 255), as the unsigned samples the stream takes.
 static void refill()
 {
     while (void *buffer = get_audio_stream_buffer(stream)) {
@@ -35,7 +36,7 @@ static void refill()
         const std::size_t got =
             openmpt_module_read_interleaved_stereo(tune, 44100, stream_frames, samples);
         for (std::size_t i = 0; i < 2 * stream_frames; i++) {
-            const int sample = i < 2 * got ? samples[i] * 128 / 255 : 0;
+            const int sample = i < 2 * got ? samples[i] * PIECE_VOLUME / 255 : 0;
             samples[i] = static_cast<std::int16_t>(sample ^ 0x8000);
         }
         free_audio_stream_buffer(stream);

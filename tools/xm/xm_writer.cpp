@@ -1,14 +1,18 @@
 // Serialises an xm_module into the bytes of an XM 1.04 file, the layout FastTracker 2 writes.
 #include "tools/xm/xm_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
 
-// Sizes of the fixed parts of the file, as FastTracker 2 writes them.
-const std::uint32_t header_size = 276; // counted from the header-size field itself
+// Sizes of the fixed parts of the file, as FastTracker 2 writes them. The header's size counts
+// from its own field: 20 bytes of fields, then the order table, which holds 256 entries or, for
+// a longer song, as many as the song has.
+const std::uint32_t header_fields_size = 20;
+const std::size_t short_order_table = 256;
 const std::uint32_t pattern_header_size = 9;
 const std::uint32_t instrument_header_size = 263; // with the sample map and envelopes
 const std::uint32_t empty_instrument_header_size = 29;
@@ -76,7 +80,8 @@ bool module_is_valid(const xm_module &module)
 {
     if (module.channels < 1 || module.channels > 32)
         return false;
-    if (module.orders.empty() || module.orders.size() > 256)
+    const std::size_t max_orders = module.long_order_list ? 65535 : short_order_table;
+    if (module.orders.empty() || module.orders.size() > max_orders)
         return false;
     if (module.restart_position < 0 ||
         module.restart_position >= static_cast<int>(module.orders.size()))
@@ -112,7 +117,8 @@ void put_header(std::vector<std::uint8_t> &out, const xm_module &module)
     put_u8(out, 0x1a);
     put_text(out, "zib xm_writer", 20);
     put_u16(out, 0x0104);
-    put_u32(out, header_size);
+    const std::size_t table = std::max(short_order_table, module.orders.size());
+    put_u32(out, static_cast<std::uint32_t>(header_fields_size + table));
     put_u16(out, static_cast<unsigned>(module.orders.size()));
     put_u16(out, module.restart_position);
     put_u16(out, module.channels);
@@ -121,7 +127,7 @@ void put_header(std::vector<std::uint8_t> &out, const xm_module &module)
     put_u16(out, module.linear_frequencies ? 1 : 0);
     put_u16(out, module.speed);
     put_u16(out, module.bpm);
-    for (std::size_t i = 0; i < 256; ++i)
+    for (std::size_t i = 0; i < table; ++i)
         put_u8(out, i < module.orders.size() ? module.orders[i] : 0);
 }
 

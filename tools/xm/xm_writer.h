@@ -59,19 +59,23 @@ struct xm_module {
     int speed = 6;            // ticks per row
     int bpm = 125;
     bool linear_frequencies = true;
-    std::vector<int> orders; // pattern numbers, 1-256 entries
+    std::vector<int> orders; // pattern numbers, 1-256 entries (1-65535 with long_order_list)
+    // FastTracker 2 reads at most 256 orders; set, the header grows to hold the whole list, as
+    // libopenmpt reads it. For fixtures of very long songs.
+    bool long_order_list = false;
     std::vector<xm_pattern> patterns;
     std::vector<xm_instrument> instruments;
 };
 
 // Called by the tune builder and the tests on their only thread: the module as the bytes of an XM
 // file (version 1.04), patterns packed. Empty when the module does not fit the format: channels
-// outside 1-32, no orders or more than 256, a restart position or order naming nothing, speed
-// outside 1-31, bpm outside 32-255, no patterns or more than 256, rows outside 1-256, a pattern
-// without rows x channels cells, a note above 97 or an instrument number past the last, more
-// than 128 instruments, an envelope of more than 12 points, ticks not rising, values above 64 or
-// sustain/loop points past its end, a sample volume above 64, or a loop that is empty or runs
-// past the sample's end. An instrument whose sample has no data is written without a sample.
+// outside 1-32, no orders or more than 256 (65535 with long_order_list), a restart position or
+// order naming nothing, speed outside 1-31, bpm outside 32-255, no patterns or more than 256, rows
+// outside 1-256, a pattern without rows x channels cells, a note above 97 or an instrument number
+// past the last, more than 128 instruments, an envelope of more than 12 points, ticks not rising,
+// values above 64 or sustain/loop points past its end, a sample volume above 64, or a loop that is
+// empty or runs past the sample's end. An instrument whose sample has no data is written without a
+// sample.
 std::vector<std::uint8_t> xm_file_bytes(const xm_module &module);
 
 // Called like xm_file_bytes: writes the module to path; false when xm_file_bytes is empty or the

@@ -1,0 +1,10 @@
+// The piece's own sound driver for the library's mixer, where the build has one.
+#pragma once
+
+// Called once by start-up on the main thread, after allegro_init and before install_sound: puts
+// the piece's own driver first in the library's autodetection. On Linux that is an ALSA driver
+// that comes back after a stall of the sound within a period or two, and, when the device fails
+// for good (the sound server ended), says so in one line on standard error, keeps the tune
+// going, tries the device again every second and says so in one line when it is back; the
+// library's own ALSA driver stays behind it. Elsewhere it does nothing.
+void offer_recovering_sound_driver();
