@@ -41,7 +41,9 @@ bool start_presenting(presenter &presenting, BITMAP *target, picture_place place
     std::string reason;
     presenting.server = start_server_scaling(target, presenting.colours, CANVAS_WIDTH,
                                              CANVAS_HEIGHT, place.x, place.y, place.scale, reason);
-    if (!reason.empty()) {
+    // Said once, at start-up, and not again at every change of the screen.
+    if (!reason.empty() && !presenting.fallback_said) {
+        presenting.fallback_said = true;
         const std::string line = "zib: the picture is enlarged on the processor: " + reason + "\n";
         write_standard_stream(2, line.data(), line.size());
     }

@@ -19,20 +19,22 @@ picture_place place_picture(int x, int y, int width, int height);
 
 // What presenting keeps between frames, at the target's depth: the place, every 16-bit colour
 // as the library's blit converts it (colour c at row c / 256, column c % 256), a strip of one
-// canvas row widened and repeated `scale` times, and, where the server enlarges the picture,
-// what it keeps for that (else null).
+// canvas row widened and repeated `scale` times, where the server enlarges the picture what it
+// keeps for that (else null), and whether the line on the processor's enlarging has been said
+// (kept from one start to the next).
 struct presenter {
     picture_place place;
     BITMAP *colours, *strip;
     server_scaling *server;
+    bool fallback_said;
 };
 
 // Called by start-up once the screen is set, on the main thread, and again after stop_presenting
 // whenever the screen or the place changes: makes the colours and the strip for the target's
 // depth and clears the whole target to black, which stays black around the picture. With the
 // library's screen as the target, the display's server enlarges the picture where it can; where
-// it cannot, one line on standard error says why the processor does it. ZIB_PRESENT=cpu in the
-// environment asks for the processor. False when memory is short.
+// it cannot, one line on standard error says why the processor does it, the first time only.
+// ZIB_PRESENT=cpu in the environment asks for the processor. False when memory is short.
 bool start_presenting(presenter &presenting, BITMAP *target, picture_place place);
 
 // Called by the main loop once per pass, on the main thread, with the library's screen as the
