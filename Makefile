@@ -76,22 +76,23 @@ windows: configure
 		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_PACKAGE_DIR=$(abspath $(BUILD))/windows > /dev/null
 	@cmake --build $(BUILD)/windows-cmake -j $(JOBS)
 
-# The page folder $(BUILD)/web: index.html, zib.js, zib.wasm and the Linux build's content files;
-# the libraries are built once per machine.
+# The page folder $(BUILD)/web: the page, zib.js, zib.wasm, the Linux build's content files and
+# icons, with their .gz and .br; the libraries are built once per machine.
 web: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target zib_data_file zib_tune_file
+	@cmake --build $(BUILD) -j $(JOBS) --target zib_data_file zib_tune_file make_icon
 	@prefix=$$(JOBS=$(JOBS) ./web/build_deps.sh) && \
 	cmake -S . -B $(BUILD)/web-cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/web/toolchain.cmake \
 		-DCMAKE_BUILD_TYPE=Release -DZIB_WEB_PREFIX="$$prefix" \
 		-DZIB_HOST_BUILD=$(abspath $(BUILD)) -DZIB_WEB_DIR=$(abspath $(BUILD))/web > /dev/null
 	@cmake --build $(BUILD)/web-cmake -j $(JOBS)
 
-# The page folder served as a plain static host would, on 127.0.0.1 only, until Ctrl+C.
+# The page folder served as a static host would, its .br and .gz files as encodings of the
+# files, on 127.0.0.1 only, until Ctrl+C.
 SERVE_PORT ?= 8000
 .PHONY: serve
 serve: web
 	@./tools/install_deps.sh serve
-	@cd $(BUILD)/web && python3 -u -m http.server --bind 127.0.0.1 $(SERVE_PORT)
+	@python3 -u web/serve.py $(BUILD)/web $(SERVE_PORT)
 
 clean:
 	rm -rf $(BUILD)

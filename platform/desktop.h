@@ -1,5 +1,6 @@
-// The desktop the piece fills: its size, its depth and the monitor the picture belongs on, and a
-// screen set at that size without switching the display's mode.
+// The desktop the piece fills: its size, its depth and the monitor the picture belongs on, a
+// screen set at that size without switching the display's mode, the 640x480 screen of old after
+// it, and the desktop's changes while the piece plays.
 #pragma once
 
 #include "platform/monitor.h"

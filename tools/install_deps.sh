@@ -14,10 +14,10 @@ video:   @run libavformat-dev libavcodec-dev libavutil-dev
 package: @run @preview dpkg-dev file
 windows: @run g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 windows: googletest zip patch
-web:     @run emscripten
+web:     @run @preview emscripten binaryen
 serve:   @web python3
 test:    @run @preview @bench @video @package @windows @web @serve
-test:    chromium firefox-esr
+test:    chromium firefox-esr webkit2gtk-driver gstreamer1.0-pulseaudio
 test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils
 test:    lintian desktop-file-utils man-db wine wine64 unzip
 test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils openbox wmctrl

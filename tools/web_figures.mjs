@@ -1,9 +1,14 @@
 // Prints figures of the page in headless chromium, in real time with its sound running: the time
 // from the start click to the first picture, the share of the page's main thread the piece takes
-// while it plays, and the pacing of new pictures (median and 99th percentile of the interval).
+// while it plays, and the pacing of new pictures (median and 99th percentile of the interval);
+// then the time from a click to the first picture on a fast link and on one paced at 1.6 Mbit/s
+// (the click as soon as the page is there), in Chromium and, where they are, Firefox and WebKit,
+// which want a sound device and WebKit a display (run the tool under tests/pulse_run.sh and
+// tests/xvfb_run.sh).
 //   node tools/web_figures.mjs [SECONDS] [RUNS]   (after make web and npm ci in tests/web)
 import { resolve } from 'node:path';
-import { with_browser } from '../tests/web/browser.mjs';
+import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
+import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
 
 const seconds = Number(process.argv[2] || 10);
 const runs = Number(process.argv[3] || 3);
@@ -87,3 +92,82 @@ await with_browser([folder], {}, async (browser, server) => {
   console.log(`present interval: median ${percentile(intervals, 0.5).toFixed(1)} ms, ` +
               `p99 ${percentile(intervals, 0.99).toFixed(1)} ms, longest ${Math.max(...intervals).toFixed(1)} ms`);
 });
+
+// Click to first picture with the page just loaded: on a fast link the files have come while the
+// page was read (a second's wait), on a slow one the click comes as soon as the page is there.
+async function click_to_picture(browser, url, slow) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 960 });
+  await page.evaluateOnNewDocument(watch_pictures);
+  await page.goto(url, { waitUntil: slow ? 'domcontentloaded' : 'load' });
+  if (!slow)
+    await new Promise((done) => setTimeout(done, 1000));
+  await page.click('#start-button');
+  await page.waitForFunction(() => window.zib_figures.picture !== null, { timeout: 60000, polling: 10 });
+  const first = await page.evaluate(() => window.zib_figures.picture - window.zib_figures.click);
+  await page.close();
+  return first;
+}
+
+// The same in WebKit, through WebDriver, whose navigation returns once the page has loaded (with
+// zib.js, which the page adds to itself): on the slow link its click comes that much later.
+async function webkit_click_to_picture(url, slow) {
+  const web = await open_webkit();
+  try {
+    await web.go(url);
+    await web.run(`(${watch_pictures})()`);
+    if (!slow)
+      await new Promise((done) => setTimeout(done, 1000));
+    await web.click('#start-button');
+    for (const until = Date.now() + 60000; Date.now() < until;) {
+      const first = await web.run('const f = window.zib_figures; return f.picture === null ? null : f.picture - f.click');
+      if (first !== null)
+        return first;
+      await new Promise((done) => setTimeout(done, 20));
+    }
+    throw new Error('WebKit showed no picture');
+  } finally {
+    await web.close();
+  }
+}
+
+const SLOW_BYTES_PER_SECOND = 200000;
+const engines = [['Chromium', null]];
+const firefox = find_firefox();
+if (firefox)
+  engines.push(['Firefox', firefox]);
+if (webkit_found() && process.env.DISPLAY)
+  engines.push(['WebKit', 'webkit']);
+// ZIB_FIGURES_ENGINES=WebKit,Firefox takes only those.
+const only = (process.env.ZIB_FIGURES_ENGINES || '').split(',').filter(Boolean);
+for (const [engine, executable] of engines.filter(([name]) => !only.length || only.includes(name)))
+  for (const slow of [false, true]) {
+    const pace = { bytes_per_second: slow ? SLOW_BYTES_PER_SECOND : 0 };
+    const times = [];
+    // A fresh browser each time, so nothing comes from a cache.
+    for (let run = 0; run < runs; run++) {
+      if (!executable) {
+        await with_browser([folder], pace, async (chromium, server) =>
+          times.push(await click_to_picture(chromium, server.url, slow)));
+        continue;
+      }
+      const server = await serve_folders([folder], null, pace);
+      if (executable === 'webkit') {
+        try {
+          times.push(await webkit_click_to_picture(server.url, slow));
+        } finally {
+          await server.close();
+        }
+        continue;
+      }
+      const browser = await launch_firefox(executable);
+      try {
+        times.push(await click_to_picture(browser, server.url, slow));
+      } finally {
+        await browser.close();
+        await server.close();
+      }
+    }
+    console.log(`${engine}, ${slow ? '1.6 Mbit/s' : 'fast link'}: click to first picture median ` +
+                `${median(times).toFixed(0)} ms (${times.map((t) => t.toFixed(0) + ' ms').join(', ')})`);
+  }

@@ -24,8 +24,9 @@ emcc_version=$(emcc --version | head -1)
 # libopenmpt's build depends on nothing of ours but these options, so it has a key and a cache
 # folder of its own and is not built again when only the platform changes. Its loaders report a
 # file that is no module by throwing, and its C interface catches that: without -fexceptions
-# emscripten cannot catch, and such a file would end the program with no word.
-openmpt_cflags="-O2 -fexceptions"
+# emscripten cannot catch, and such a file would end the program with no word. Built for size
+# and as LTO objects, so the link drops what the piece never calls (most of the loaders' code).
+openmpt_cflags="-Oz -flto -fexceptions"
 openmpt_options="--enable-static --disable-shared --disable-openmpt123 --disable-examples
     --disable-tests --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg
     --without-vorbis --without-vorbisfile --without-pulseaudio --without-portaudio
@@ -79,7 +80,7 @@ core=$(awk '/^set\(ALLEGRO_SRC_(C_)?FILES$/ { in_list = 1; next } /\)/ { in_list
 mkdir -p "$work/objects" "$staging/lib" "$staging/include"
 # shellcheck disable=SC2086
 printf '%s\n' $core src/unix/ufile.c "$here"/allegro/*.c | (cd "$allegro" &&
-    run_logged xargs -P "$jobs" -I{} sh -c 'emcc -O2 -DALLEGRO_SRC -Wno-deprecated-declarations \
+    run_logged xargs -P "$jobs" -I{} sh -c 'emcc -Oz -flto -DALLEGRO_SRC -Wno-deprecated-declarations \
         -I"$1"/allegro/include -Iinclude -I"$1"/allegro -c "$2" -o "$3/$(echo "${2#"$1"/}" | tr / _).o"' \
         compile "$here" {} "$work/objects")
 run_logged emar rcs "$staging/lib/liballeg.a" "$work"/objects/*.o

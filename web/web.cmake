@@ -7,7 +7,7 @@ endif()
 
 # Exceptions are caught as on the desktop (libopenmpt throws inside, and catches at its C
 # interface; the music's refill guards its timer callback).
-add_compile_options(-O2 -fexceptions)
+add_compile_options(-Oz -flto -fexceptions)
 
 add_library(PkgConfig::ALLEGRO INTERFACE IMPORTED)
 set_target_properties(PkgConfig::ALLEGRO PROPERTIES
@@ -29,6 +29,6 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # every indirect call as well makes the wasm 60% larger (2.97 MB against 1.86 MB). The price is
 # the library's rest() and readkey(), which would sleep through a driver's pointer; the piece
 # calls neither.
-add_link_options(-O2 -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=create_zib -sEXIT_RUNTIME=1 -sENVIRONMENT=web
+add_link_options(-Oz -flto -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=create_zib -sEXIT_RUNTIME=1 -sENVIRONMENT=web
     -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=['FS']")

@@ -6,6 +6,9 @@ if(NOT ZIB_WINDOWS_PREFIX)
 endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${ZIB_WINDOWS_PREFIX})
 
+# windres for the application manifest that windows/CMakeLists.txt links in.
+enable_language(RC)
+
 # Static Allegro, and a console program: main is the entry and messages reach standard output.
 add_compile_definitions(ALLEGRO_STATICLINK ALLEGRO_USE_CONSOLE)
 # libgcc, libstdc++ and the posix-threads runtime go into each executable.

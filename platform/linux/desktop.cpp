@@ -36,7 +36,12 @@ static bool open_window(int width, int height, int x, int y, bool full_screen, s
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     XLOCK();
     begin_refusable(display);
+    XUNLOCK();
+    // Without the library's lock: its own thread, which feeds the sound device too, waits for
+    // that lock, and a window manager may take a while to let the window go. Xlib's own locking
+    // keeps the connection whole.
     wait_until_withdrawn(display, window);
+    XLOCK();
     // The library sets its defaults again whenever it shuts a screen: the piece's names, and no
     // logo of the library's beside the piece's icon.
     xwin_set_window_name("zib", "zib");

@@ -6,8 +6,8 @@
 
 // Called by find_desktop on the main thread, before the screen is set: opens the follower's
 // connection (the first time), which from then on notes RandR's notices and the screen's changes,
-// and reads the desktop's layout on it (see read_desktop_layout). False when no connection can be
-// opened.
+// and reads the desktop's layout on it: under a window manager the primary monitor at its
+// corner, else the whole screen. False when no connection can be opened.
 bool find_desktop_layout(int depth, desktop_layout &desktop);
 
 // Called by the desktop code on the main thread once the desktop's screen is open, with the

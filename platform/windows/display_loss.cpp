@@ -1,10 +1,17 @@
 // Losing the display on Windows: the piece's window destroyed from outside. No other program can
-// destroy a window of this process itself, but one can send it WM_DESTROY; the library's window
-// thread then leaves its loop and the window ends with the thread, while the loop would draw on
-// with nothing to show and no key to leave by.
+// destroy a window of this process itself, but one can send it WM_DESTROY; handled, the library's
+// window thread would leave its loop and the window end with the thread, while the loop drew on
+// with nothing to show and no key to leave by. So the message goes no further: the piece says so
+// and ends with status 1 through its ordinary shut-down, the window still there to be taken down.
+// Ending the process at once instead, with every thread busy, is not safe under Wine 8: it ends
+// the other threads with a signal each, and its handler crashes now and then on a thread it
+// catches entering a system call, so that the process dies of SIGSEGV (status 139) instead. The
+// shut-down stops the library's threads first, as after Esc.
 #include "platform/display_loss.h"
 
 #include "platform/standard_streams.h"
+#include "platform/windows/desktop_messages.h"
+#include "platform/windows/window_stop.h"
 
 #include <allegro.h>
 #include <winalleg.h>
@@ -14,23 +21,29 @@
 
 // Set by the exit-time clean-up registered last, which runs before the library's own takes the
 // window down on purpose; read by the window thread.
-static std::atomic<bool> ending;
+static std::atomic<bool> shutting_down;
 
 static void on_exit()
 {
-    ending = true;
+    shutting_down = true;
 }
 
 // Called by the library's window procedure on its window thread, before it handles the message.
+// The library keeps one such hook, so the desktop's messages are passed on from here.
 static int before_window_message(HWND, UINT message, WPARAM, LPARAM, int *)
 {
-    if (message == WM_DESTROY && !ending.exchange(true)) {
+    note_desktop_message(message);
+    if (message != WM_DESTROY || shutting_down)
+        return 1; // the library handles the message as ever
+    // Said once, however many come; only the window thread reads and writes it.
+    static bool said = false;
+    if (!said) {
+        said = true;
         static const char line[] = "zib: lost the window: another program destroyed it\n";
         write_standard_stream(2, line, sizeof line - 1);
-        // Like _exit on POSIX: no exit-time clean-up, no library's detaching, just the end.
-        TerminateProcess(GetCurrentProcess(), 1);
+        stop_for_lost_window();
     }
-    return 1; // the library handles the message as ever
+    return 0; // the library never sees it
 }
 
 void end_on_display_loss()

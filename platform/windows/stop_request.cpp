@@ -1,6 +1,7 @@
 // Turns Ctrl+C, Ctrl+Break, closing the console and the window's close button into a flag that
 // the main loop tests.
 #include "platform/stop_request.h"
+#include "platform/windows/window_stop.h"
 
 #include <allegro.h>
 #include <winalleg.h>
@@ -9,9 +10,9 @@
 #include <csignal>
 
 // Written by the console's control handler (a thread the system starts for each event) or the
-// library's close-button callback (its window thread), read by the main loop.
+// library's close-button callback and window hook (its window thread), read by the main loop.
 static std::atomic<int> stop_signal;
-static std::atomic<bool> stop_asked;
+static std::atomic<bool> stop_asked, window_lost;
 
 // The events and the signal whose exit status each reports, as Linux would for the like event:
 // a console closing is a hang-up, and SIGBREAK is the C runtime's own name for Ctrl+Break.
@@ -45,6 +46,12 @@ static void on_close_button()
     stop_asked = true;
 }
 
+void stop_for_lost_window()
+{
+    window_lost = true;
+    stop_asked = true;
+}
+
 void catch_stop_requests()
 {
     SetConsoleCtrlHandler(on_console_event, TRUE);
@@ -58,6 +65,8 @@ bool stop_requested()
 
 int stop_status()
 {
+    if (window_lost)
+        return 1;
     int signal_number = stop_signal;
     return signal_number ? 128 + signal_number : 0;
 }

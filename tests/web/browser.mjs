@@ -1,7 +1,7 @@
 // The browser tests' shared launcher: a static server for a folder on 127.0.0.1, and Debian's
 // chromium started headless through puppeteer-core, each taken down again by its close().
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, statSync, accessSync, constants } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, accessSync, constants } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -12,24 +12,53 @@ const content_types = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
+const type_of = (path) => content_types[extname(path)] || 'application/octet-stream';
+
+// Sends body, all at once or, at bytes_per_second, in twentieths of a second's worth every 50 ms,
+// as a slow link delivers it.
+function send_body(response, body, bytes_per_second) {
+  if (!bytes_per_second || body.length === 0) {
+    response.end(body);
+    return;
+  }
+  const chunk = Math.max(1, Math.round(bytes_per_second / 20));
+  let at = 0;
+  const next = () => {
+    if (response.destroyed)
+      return;
+    response.write(body.subarray(at, at + chunk));
+    at += chunk;
+    if (at < body.length)
+      setTimeout(next, 50);
+    else
+      response.end();
+  };
+  next();
+}
 
 // Serves the files under each of roots (the first that has the path wins) on a free port of
-// 127.0.0.1, as a plain static host does: no special headers. override(pathname), when given, may
-// answer a request itself with { status, body } (a 404, a damaged file) or return null to let the
-// files answer. Resolves to { url, requests, close }; requests lists the paths asked for.
-export async function serve_folders(roots, override = null) {
+// 127.0.0.1, as a static host does: no special headers, and a file's .br or .gz twin with
+// Content-Encoding where the browser accepts it, as `make serve` does. override(pathname), when
+// given, may answer a request itself with { status, body, delay_ms } (a 404, a damaged file, late)
+// or return null to let the files answer. bytes_per_second paces every answer, as a slow link. Resolves to
+// { url, requests, close }; requests lists the paths asked for.
+export async function serve_folders(roots, override = null, { bytes_per_second = 0 } = {}) {
   const requests = [];
   const server = createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     requests.push(pathname);
     const answer = override && override(pathname);
     if (answer) {
-      response.writeHead(answer.status, { 'Content-Type': content_types[extname(pathname)] || 'application/octet-stream' });
-      response.end(answer.body ?? '');
+      setTimeout(() => {
+        response.writeHead(answer.status, { 'Content-Type': type_of(pathname) });
+        send_body(response, Buffer.from(answer.body ?? ''), bytes_per_second);
+      }, answer.delay_ms || 0);
       return;
     }
     const relative = pathname.endsWith('/') ? pathname + 'index.html' : pathname;
+    const accepted = String(request.headers['accept-encoding'] || '');
     for (const root of roots) {
       const file = normalize(join(root, relative));
       if (!file.startsWith(resolve(root) + sep))
@@ -37,8 +66,16 @@ export async function serve_folders(roots, override = null) {
       try {
         if (!statSync(file).isFile())
           continue;
-        response.writeHead(200, { 'Content-Type': content_types[extname(file)] || 'application/octet-stream' });
-        response.end(readFileSync(file));
+        for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+          if (!accepted.includes(encoding) || !existsSync(file + suffix))
+            continue;
+          response.writeHead(200, { 'Content-Type': type_of(file), 'Content-Encoding': encoding,
+                                    'Vary': 'Accept-Encoding' });
+          send_body(response, readFileSync(file + suffix), bytes_per_second);
+          return;
+        }
+        response.writeHead(200, { 'Content-Type': type_of(file) });
+        send_body(response, readFileSync(file), bytes_per_second);
         return;
       } catch {
         // Not in this root; try the next.
@@ -76,6 +113,46 @@ export function find_chromium() {
     }
   }
   throw new Error('no chromium on PATH (install Debian\'s chromium, or set ZIB_CHROMIUM)');
+}
+
+// The first of the Firefox binaries on PATH, or $ZIB_FIREFOX; null when there is none.
+export function find_firefox() {
+  if (process.env.ZIB_FIREFOX)
+    return process.env.ZIB_FIREFOX;
+  for (const name of ['firefox-esr', 'firefox'])
+    for (const dir of (process.env.PATH || '').split(delimiter)) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {
+        // Not here.
+      }
+    }
+  return null;
+}
+
+// Starts Firefox headless through puppeteer-core with a fresh profile that close() removes.
+export async function launch_firefox(executable, { timeout = 60000 } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'zib-firefox-'));
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: executable, headless: true, userDataDir: profile,
+      timeout, protocolTimeout: 2 * timeout,
+    });
+  } catch (error) {
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    try {
+      await close();
+    } finally {
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  return browser;
 }
 
 // Starts chromium headless with a fresh profile that close() removes. With sound set, audio may
@@ -121,7 +198,7 @@ export async function launch_browser({ sound = false, extra_args = [] } = {}) {
 // Runs body(browser, server) with a browser and a server of roots, and closes both afterwards
 // whatever happens; the test's exit status follows from body's outcome.
 export async function with_browser(roots, options, body) {
-  const server = await serve_folders(roots, options.override);
+  const server = await serve_folders(roots, options.override, options);
   let browser;
   try {
     browser = await launch_browser(options);

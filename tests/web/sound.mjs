@@ -1,19 +1,19 @@
-// The web build's sound: what the mixer made, 8 s with the page in front and then 10 s with it
+// The web build's sound: what the mixer made (or, with the argument script, what the output for
+// browsers without AudioWorklet played), 8 s with the page in front and then 10 s with it
 // hidden behind another tab (where browsers run timers about once a second), is the tune rendered
 // offline times the library's gains for a centred voice, within 1 step, with no gap anywhere (nor
 // at the output, which never ran dry); and
 // the picture, paused behind the other tab, goes on once the page is in front again.
-import { execFileSync } from 'node:child_process';
-import { setting, wait_on_page, with_piece } from './engine.mjs';
+import { check_against_tune, wait_on_page, with_piece } from './engine.mjs';
 
 const rate = 44100;
 const visible_s = 8, hidden_s = 10;
-// The library's mixer sounds a voice panned to the centre at 127/255 on the left, 128/255 right.
-const gains = [127 / 255, 128 / 255];
 
-const seconds_mixed = () => window.zib_run.blocks.reduce((sum, block) => sum + block.length, 0) / 2 / 44100;
+const script_output = process.argv[2] === 'script';
+const seconds_mixed = () => (window.zib_run.output || window.zib_run.blocks)
+  .reduce((sum, block) => sum + block.length, 0) / 2 / 44100;
 
-const captured = await with_piece('', async (page, browser, loading) => {
+const captured = await with_piece(script_output ? '?audio=script' : '', async (page, browser, loading) => {
   await loading;
   await wait_on_page(page, `(${seconds_mixed})() >= ${visible_s + 1}`, 60000, 'the first seconds of sound');
 
@@ -41,9 +41,10 @@ const captured = await with_piece('', async (page, browser, loading) => {
     // What the mixer made is checked below; that it all reached the output, here.
     if (run.silent_frames)
       return { failure: `the audio output ran dry for ${run.silent_frames} frames` };
-    const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
+    const blocks = run.output || run.blocks;
+    const all = new Int16Array(blocks.reduce((sum, block) => sum + block.length, 0));
     let at = 0;
-    for (const block of run.blocks) {
+    for (const block of blocks) {
       all.set(block, at);
       at += block.length;
     }
@@ -57,39 +58,5 @@ const captured = await with_piece('', async (page, browser, loading) => {
 if (captured.failure)
   throw new Error(captured.failure);
 
-const as_samples = (buffer) => new Int16Array(buffer.buffer, buffer.byteOffset, buffer.length / 2);
-const mixed = as_samples(Buffer.from(captured.samples, 'base64'));
-const seconds = Math.ceil(mixed.length / 2 / rate) + 1;
-const tune = as_samples(execFileSync(setting('RENDER_TUNE'), [setting('ZIB_TUNE'), String(seconds)],
-                                     { maxBuffer: 4 * rate * seconds + 1024 }));
-
-// The stream carries silence until the tune starts; both are compared from their first sound.
-const first_sound = (samples) => samples.findIndex((value) => value !== 0) & ~1;
-const from_mixed = first_sound(mixed), from_tune = first_sound(tune);
-const frames = (mixed.length - from_mixed) / 2;
-if (from_mixed < 0 || frames < (visible_s + hidden_s) * rate)
-  throw new Error(`only ${(Math.max(frames, 0) / rate).toFixed(1)} s of sound were mixed`);
-// Within 1 step of the exact product, rounded: the mixer's own rounding is its own business.
-const departs = (at_mixed, at_tune, count) => {
-  for (let i = 0; i < count * 2; i++) {
-    const expected = Math.round(tune[at_tune + i] * gains[i % 2]);
-    if (Math.abs(mixed[at_mixed + i] - expected) > 1)
-      return i >> 1;
-  }
-  return -1;
-};
-const bad = departs(from_mixed, from_tune, frames);
-if (bad >= 0) {
-  // Where the sound went on from, if it is the tune at all: a gap or a repeat shows as a shift.
-  const at = from_mixed + 2 * bad, window = Math.min(1024, frames - bad);
-  let shift = null;
-  for (let offset = -rate; offset <= rate && shift === null; offset++) {
-    const from = from_tune + 2 * (bad + offset);
-    if (from >= 0 && from + 2 * window <= tune.length && departs(at, from, window) < 0)
-      shift = offset;
-  }
-  throw new Error(`the sound departs from the tune at ${(bad / rate).toFixed(3)} s of ` +
-                  `${(frames / rate).toFixed(1)} s` +
-                  (shift === null ? '' : `; it goes on as the tune ${shift} frames on`));
-}
+const frames = check_against_tune(Buffer.from(captured.samples, 'base64'), visible_s + hidden_s);
 console.log(`${(frames / rate).toFixed(1)} s of sound equal the tune within 1 step`);

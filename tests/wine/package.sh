@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Windows package: the zip holds exactly the program and its two content files, each as it
 # lies beside the zip (the content files those of the Linux build), and README.txt; the program
-# is a console program that needs only the DLLs Windows ships.
+# is a console program that needs only the DLLs Windows ships, and declares itself aware of each
+# monitor's scaling.
 . "$(dirname "$0")/../e2e/lib.sh"
 
 zip=$ZIB_PACKAGE/zib-windows.zip
@@ -25,4 +26,7 @@ for dll in $(echo "$headers" | awk '/DLL Name:/ { print tolower($3) }'); do
     esac
 done
 echo "imports: $(echo "$headers" | awk '/DLL Name:/ { printf "%s ", $3 }')"
+# Without its manifest Windows would report a scaled desktop and stretch the picture.
+grep -a -q '<dpiAwareness[^>]*>PerMonitorV2' "$ZIB_EXE" ||
+    fail "zib.exe carries no manifest that makes it aware of each monitor's scaling"
 finish

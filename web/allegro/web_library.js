@@ -9,8 +9,10 @@
 //   is put on it once per animation frame. The page only scales it, with CSS.
 // - options.zib_audio_context: an AudioContext the page made (best at 44100 Hz, the tune's rate)
 //   and resumed in its start-click handler; the sound plays through it, from an AudioWorklet
-//   whose module is loaded into it before main runs. Without one, or with a closed one,
-//   install_sound fails and the program says "Egad! No sound worky!" itself.
+//   whose module is loaded into it before main runs. It may still be suspended (browsers start a
+//   context some time after the click, or only on a later gesture): the sound starts when it
+//   runs, and the picture does not wait. Without one, or with a closed one, install_sound fails
+//   and the program says "Egad! No sound worky!" itself.
 // - options.print(text), options.printErr(text): the program's standard output and standard
 //   error, a line at a time; nothing else goes to the browser's console.
 // - options.onExit(status): the exit status, 0 after Esc held, 1 after a start-up failure.
@@ -21,6 +23,10 @@
 //   stereo, as the mixer made it, in a copy of the tap's own.
 // - options.zib_audio_silence(frames), optional (tests): the audio output played that many frames
 //   of silence for want of a block, after the first had come (a gap the listener hears).
+// - options.zib_on_frame(), optional: called after each picture is put on options.canvas, so a
+//   page that shows a copy of that canvas (enlarged in device pixels) copies whole pictures.
+// - module.zib_end(), set once the keyboard is installed: Esc held from then on, as a person
+//   ends the piece (the page's End control); the program then exits as after Esc.
 // - Keys: keydown and keyup on window, by DOM code, into the library's key[]; only Esc has its
 //   default prevented (the piece's one key). Other keys, such as the page's F for full screen,
 //   reach the program too and are ignored there.
@@ -32,6 +38,7 @@ mergeInto(LibraryManager.library, {
     listeners: null,
     frame_request: null,
     audio_node: null,
+    sound_session: null,
   },
 
   // The library's timer polls the page's clock at least this often while the tab is in front;
@@ -74,11 +81,20 @@ mergeInto(LibraryManager.library, {
       web.keys_down.delete(scancode);
       send(scancode, 0);
     };
-    // A key let go while the page had no focus sends no keyup: none is left held.
+    // A key let go while the page had no focus sends no keyup: none is left held, but for the
+    // Esc that zib_end holds until the program has seen it.
+    let ending = false;
+    const escape = web.scancodes['Escape'];
     const blur = () => {
       for (const scancode of web.keys_down)
         send(scancode, 0);
       web.keys_down.clear();
+      if (ending)
+        send(escape, 1);
+    };
+    Module['zib_end'] = () => {
+      ending = true;
+      send(escape, 1);
     };
     web.listeners = { keydown: down, keyup: up, blur: blur };
     for (const name in web.listeners)
@@ -91,6 +107,7 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener(name, web.listeners[name]);
     web.listeners = null;
     web.keys_down = null;
+    Module['zib_end'] = null;
   },
 
   web_gfx_start__deps: ['$web'],
@@ -107,6 +124,8 @@ mergeInto(LibraryManager.library, {
       const pixels = convert();
       image.data.set(HEAPU8.subarray(pixels, pixels + width * height * 4));
       context.putImageData(image, 0, 0);
+      if (Module['zib_on_frame'])
+        Module['zib_on_frame']();
       web.frame_request = requestAnimationFrame(present);
     };
     web.frame_request = requestAnimationFrame(present);
@@ -135,21 +154,36 @@ mergeInto(LibraryManager.library, {
         this.queue = [];
         this.at = 0;
         this.asked = 0;
+        // Sound starts, and after running dry starts again, only once a few blocks are in: the
+        // page's thread may answer one block and then be busy (a browser's first runs of the
+        // program are slow), and playing that one at once would only stutter.
+        this.primed = false;
         this.started = false;
         this.silent = 0;
+        this.stopped = false;
         this.port.onmessage = (event) => {
+          if (event.data === 'stop') {
+            this.stopped = true;
+            return;
+          }
           this.queue.push(event.data);
           this.asked--;
-          this.started = true;
+          if (this.queue.length >= Math.min(4, this.ahead))
+            this.primed = this.started = true;
         };
       }
+      // False once stopped, which lets the browser drop the node; a node that keeps returning
+      // true is kept, with its queue, as long as the context lives.
       process(inputs, outputs) {
+        if (this.stopped)
+          return false;
         const left = outputs[0][0], right = outputs[0][1];
         for (let i = 0; i < left.length; i++) {
-          const block = this.queue[0];
+          const block = this.primed && this.queue[0];
           if (!block) {
             left[i] = right[i] = 0;
             this.silent += this.started ? 1 : 0;
+            this.primed = false;
             continue;
           }
           left[i] = block[this.at] / 32768;
@@ -172,26 +206,24 @@ mergeInto(LibraryManager.library, {
     registerProcessor('zib-output', zib_output);
   },
 
-  // Run before main: loads the worklet's module into the page's audio context, holding main back
-  // until it has loaded or failed. A context keeps its modules, so a second play reuses it.
+  // Run before main: begins loading the worklet's module into the page's audio context. Main does
+  // not wait for it: some browsers load it only once the context runs, which may be a second
+  // after the click, and the picture must not wait for the sound. A context keeps its modules,
+  // so a second play reuses it.
   $web_load_worklet__deps: ['$web_worklet_main'],
   $web_load_worklet__postset: 'addOnPreRun(web_load_worklet);',
   $web_load_worklet: function () {
     const audio = Module['zib_audio_context'];
-    if (!audio || audio.state === 'closed' || !audio.audioWorklet)
+    if (!audio || audio.state === 'closed' || !audio.audioWorklet || audio.zib_output_loading)
       return;
-    if (!audio.zib_output_loading) {
-      const source = `(${web_worklet_main})();`;
-      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-      audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
-    }
-    addRunDependency('zib-output');
-    audio.zib_output_loading.then((loaded) => {
-      audio.zib_output_loaded = loaded;
-      removeRunDependency('zib-output');
-    });
+    const source = `(${web_worklet_main})();`;
+    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+    audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
   },
 
+  // The output is connected at once where it can be, else as soon as the worklet's module has
+  // loaded; until then the mixer is not pulled and the stream waits, so the tune starts from its
+  // start. The driver has its rate at once either way.
   web_sound_start__deps: ['$web', '$web_load_worklet'],
   web_sound_start: function (frames, mix) {
     const audio = Module['zib_audio_context'];
@@ -206,50 +238,72 @@ mergeInto(LibraryManager.library, {
         tap(new Int16Array(block));
       return block;
     };
-    let node;
-    try {
-      if (audio.zib_output_loaded) {
-        // Four blocks asked ahead (93 ms at 44100 Hz) ride out a busy moment of the page: with
-        // three, a page among a full test run's load now and then ran dry. No more than the
-        // driver's MIXES_AHEAD, as an empty queue asks for that many back to back.
-        node = new AudioWorkletNode(audio, 'zib-output', {
-          numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 4 } });
-        node.port.onmessage = (event) => {
-          if (event.data.want) {
-            const block = next_block();
-            node.port.postMessage(block, [block.buffer]);
-          } else if (Module['zib_audio_silence']) {
-            Module['zib_audio_silence'](event.data.silent);
-          }
-        };
-      } else if (!audio.audioWorklet && audio.createScriptProcessor) {
-        node = audio.createScriptProcessor(frames, 0, 2);
-        node.onaudioprocess = (event) => {
+    const worklet_output = () => {
+      // Eleven blocks asked ahead (255 ms at 44100 Hz) ride out the page's main thread busy
+      // for a quarter of a second (a long task, a page under a full machine's load): with four
+      // (93 ms) the output ran dry there a few times a minute. No more than the driver's
+      // MIXES_AHEAD, as an empty queue asks for that many back to back.
+      const node = new AudioWorkletNode(audio, 'zib-output', {
+        numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 11 } });
+      node.port.onmessage = (event) => {
+        if (event.data.want) {
           const block = next_block();
-          const left = event.outputBuffer.getChannelData(0);
-          const right = event.outputBuffer.getChannelData(1);
-          for (let i = 0; i < frames; i++) {
-            left[i] = block[2 * i] / 32768;
-            right[i] = block[2 * i + 1] / 32768;
-          }
-        };
-      } else {
-        return 0;
+          node.port.postMessage(block, [block.buffer]);
+        } else if (Module['zib_audio_silence']) {
+          Module['zib_audio_silence'](event.data.silent);
+        }
+      };
+      return node;
+    };
+    const script_output = () => {
+      const node = audio.createScriptProcessor(frames, 0, 2);
+      node.onaudioprocess = (event) => {
+        const block = next_block();
+        const left = event.outputBuffer.getChannelData(0);
+        const right = event.outputBuffer.getChannelData(1);
+        for (let i = 0; i < frames; i++) {
+          left[i] = block[2 * i] / 32768;
+          right[i] = block[2 * i + 1] / 32768;
+        }
+      };
+      return node;
+    };
+    const connect = (make) => {
+      try {
+        const node = make();
+        node.connect(audio.destination);
+        web.audio_node = node;
+      } catch (error) {
+        // No output after all: the piece plays on without sound.
       }
-    } catch (error) {
+    };
+    const session = web.sound_session = {};
+    if (audio.zib_output_loading) {
+      audio.zib_output_loading.then((loaded) => {
+        if (web.sound_session !== session || audio.state === 'closed')
+          return;
+        if (loaded)
+          connect(worklet_output);
+        else if (audio.createScriptProcessor)
+          connect(script_output);
+      });
+    } else if (!audio.audioWorklet && audio.createScriptProcessor) {
+      connect(script_output);
+    } else {
       return 0;
     }
-    node.connect(audio.destination);
-    web.audio_node = node;
     return audio.sampleRate;
   },
 
   web_sound_stop__deps: ['$web'],
   web_sound_stop: function () {
+    web.sound_session = null;
     if (web.audio_node) {
       web.audio_node.onaudioprocess = null;
-      if (web.audio_node.port)
+      if (web.audio_node.port) {
         web.audio_node.port.onmessage = null;
+        web.audio_node.port.postMessage('stop');
+      }
       web.audio_node.disconnect();
     }
     web.audio_node = null;

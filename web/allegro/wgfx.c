@@ -11,26 +11,29 @@
 #define MAX_SIDE 4096
 
 static void *screen_memory;
-static uint32_t *rgba;       /* the canvas's pixels, red first in memory, as ImageData has them */
-static uint32_t *rgba_of_16; /* every 16-bit colour as canvas pixel, through the library's tables */
+static uint32_t *rgba; /* the canvas's pixels, red first in memory, as ImageData has them */
 static int screen_w, screen_h, screen_depth;
+
+#define OPAQUE 0xFF000000u
 
 static uint32_t canvas_pixel(int r, int g, int b)
 {
-    return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | 0xFF000000u;
+    return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | OPAQUE;
 }
 
 /* Called by the page once per animation frame: the screen as it stands, converted for the
- * canvas. The program draws only between frames, so each frame shows a whole pass. */
+ * canvas. The program draws only between frames, so each frame shows a whole pass. A 32-bit
+ * screen (the desktop's depth here) has the canvas's own byte order, so its colours are already
+ * the program's conversion and only want to be opaque; other depths go through getpixel. */
 static unsigned char *web_gfx_frame(void)
 {
     int x, y;
     uint32_t *out = rgba;
-    if (screen_depth == 16) {
+    if (screen_depth == 32) {
         for (y = 0; y < screen_h; y++) {
-            const uint16_t *in = (const uint16_t *)screen->line[y];
+            const uint32_t *in = (const uint32_t *)screen->line[y];
             for (x = 0; x < screen_w; x++)
-                *out++ = rgba_of_16[in[x]];
+                *out++ = in[x] | OPAQUE;
         }
     } else {
         for (y = 0; y < screen_h; y++)
@@ -47,14 +50,12 @@ static void web_gfx_free(void)
 {
     free(screen_memory);
     free(rgba);
-    free(rgba_of_16);
-    screen_memory = rgba = rgba_of_16 = NULL;
+    screen_memory = rgba = NULL;
 }
 
 static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 {
     BITMAP *bitmap;
-    int c;
     if (w < 1 || h < 1 || w > MAX_SIDE || h > MAX_SIDE || (v_w && v_w != w) || (v_h && v_h != h)) {
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE,
                  get_config_text("Unsupported screen size: the canvas has no virtual screen"));
@@ -62,15 +63,19 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
     }
     screen_memory = calloc((size_t)w * h, BYTES_PER_PIXEL(color_depth));
     rgba = malloc((size_t)w * h * 4);
-    rgba_of_16 = color_depth == 16 ? malloc(65536 * sizeof *rgba_of_16) : NULL;
-    if (!screen_memory || !rgba || (color_depth == 16 && !rgba_of_16)) {
+    if (!screen_memory || !rgba) {
         web_gfx_free();
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Not enough memory"));
         return NULL;
     }
-    if (rgba_of_16)
-        for (c = 0; c < 65536; c++)
-            rgba_of_16[c] = canvas_pixel(getr16(c), getg16(c), getb16(c));
+    /* ImageData's order, red in the lowest byte: what the program's colours are made in, so the
+     * frame copies them as they are. */
+    if (color_depth == 32) {
+        _rgb_r_shift_32 = 0;
+        _rgb_g_shift_32 = 8;
+        _rgb_b_shift_32 = 16;
+        _rgb_a_shift_32 = 24;
+    }
 
     bitmap = _make_bitmap(w, h, (uintptr_t)screen_memory, &gfx_web, color_depth,
                           w * BYTES_PER_PIXEL(color_depth));

@@ -6,11 +6,12 @@
 /* Frames mixed at each call of the page's audio callback: 23 ms at 44100 Hz, which a callback
  * on the page's main thread keeps up with. */
 #define MIX_FRAMES 1024
-/* At the start, and after the page was busy, the audio output asks for several blocks back to
- * back, with no time between for a stream's refill to fall due. Streams size each half to what
- * the driver says it takes at once, so saying four mixes lets a stream ride out four back-to-back
- * asks before it plays a half it could not refill (at the price of that much more latency). */
-#define MIXES_AHEAD 4
+/* At the start, and after the page was busy, the audio output asks for up to eleven blocks back
+ * to back (web_library.js keeps that lead), with no time between for a stream's refill to fall
+ * due. Streams size each half to what the driver says it takes at once, so saying twelve mixes
+ * lets a stream ride out the whole lead asked at once before it plays a half it could not refill
+ * (at the price of that much more latency: nothing in the piece answers input through sound). */
+#define MIXES_AHEAD 12
 
 static short mix_buffer[MIX_FRAMES * 2];
 

@@ -2,10 +2,12 @@
 #include "allegro.h"
 #include "allegro/internal/aintern.h"
 
-/* The page scales the picture itself, so programs see a desktop of one 320x240 canvas. */
+/* The page scales the picture itself, so programs see a desktop of one 320x240 canvas, at the
+ * depth whose pixels the canvas takes as they are (the graphics driver orders them as ImageData
+ * does), so a program's own colour conversion is the only one. */
 #define DESKTOP_WIDTH 320
 #define DESKTOP_HEIGHT 240
-#define DESKTOP_DEPTH 16
+#define DESKTOP_DEPTH 32
 
 static int web_sys_init(void)
 {

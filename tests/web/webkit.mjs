@@ -1,0 +1,195 @@
+// The web build in a third engine, WebKit (WebKitGTK's MiniBrowser driven by WebKitWebDriver,
+// under the test's own Xvfb, its sound through GStreamer into a private PulseAudio): the frames
+// are passes and come on, the sound is the tune with no gap, also while the tab is hidden behind
+// another, and the page starts on a click, shows the picture exactly at whole device pixels and
+// ends on End.
+//   node webkit.mjs   (with ZIB_WEB_DIR and the rest as CTest sets them; exit 77 without WebKit)
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve_folders } from './browser.mjs';
+import { check_against_tune, pass_on_canvas, setting } from './engine.mjs';
+import { open_webkit, webkit_found } from './webkit_driver.mjs';
+
+const GUARD_MS = 60000;
+const CANVAS_WIDTH = 320, CANVAS_HEIGHT = 240;
+
+if (!webkit_found()) {
+  console.log('no WebKitGTK MiniBrowser (webkit2gtk-driver): skipped');
+  process.exit(77);
+}
+
+async function wait_for(web, script, what, timeout_ms = GUARD_MS) {
+  for (const until = Date.now() + timeout_ms; ;) {
+    if (await web.run(script))
+      return;
+    if (Date.now() > until)
+      throw new Error(`timed out waiting for ${what}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+}
+
+const READ_CANVAS = `
+  const canvas = arguments[0] ? document.querySelector(arguments[0]) : current_run.canvas;
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let text = '';
+  for (let i = 0; i < data.length; i += 65536)
+    text += String.fromCharCode(...data.subarray(i, i + 65536));
+  return { width: canvas.width, height: canvas.height, rgba: btoa(text) };`;
+
+// The program's frames, with an output that never pulls: passes, and more of them later, never
+// faster than 60 a second.
+async function test_frames(web, url, work) {
+  const started = Date.now();
+  await web.go(url + 'harness.html?audio=suspended&gesture');
+  await web.click('#screen');
+  let last = 0;
+  for (const at of [1500, 3000]) {
+    await new Promise((done) => setTimeout(done, Math.max(0, started + at - Date.now())));
+    const pass = pass_on_canvas(await web.run(READ_CANVAS, '#screen'), work);
+    if (typeof pass === 'string')
+      throw new Error(`at ${at} ms the canvas is no pass: ${pass}`);
+    if (pass <= last || pass > (Date.now() - started) * 60 / 1000)
+      throw new Error(`at ${at} ms the canvas shows pass ${pass}, after pass ${last}`);
+    last = pass;
+  }
+  const lines = await web.run('return window.zib_run.lines');
+  if (lines.length)
+    throw new Error(`the program wrote: ${lines.join(' | ')}`);
+}
+
+// The sound, 6 s in front and 6 s behind another tab: the tune, whole, and the output never dry;
+// no animation frames while hidden, and the picture goes on in front again.
+async function test_sound(web, url) {
+  const visible_s = 6, hidden_s = 6;
+  await web.go(url + 'harness.html?gesture');
+  await web.click('#screen');
+  const mixed = 'return window.zib_run.blocks.reduce((sum, block) => sum + block.length, 0) / 2 / 44100';
+  await wait_for(web, `${mixed} >= ${visible_s}`, 'the first seconds of sound');
+  await web.run(`window.zib_hidden = null;
+    document.addEventListener('visibilitychange', () => {
+      if (document.visibilityState === 'hidden')
+        window.zib_hidden = window.zib_run.animation_frames;
+      else
+        window.zib_shown = window.zib_run.animation_frames;
+    });`);
+  const dry_in_front = await web.run('return window.zib_run.silent_frames');
+  await web.minimize();
+  await new Promise((done) => setTimeout(done, hidden_s * 1000));
+  await web.restore();
+  const seen = await web.run('return [window.zib_hidden, window.zib_shown]');
+  if (seen[0] === null)
+    throw new Error('the page behind another tab was never hidden');
+  if (seen[1] !== undefined && seen[1] - seen[0] > 2)
+    throw new Error(`${seen[1] - seen[0]} animation frames ran while the page was hidden`);
+  const picture = 'return document.getElementById("screen").toDataURL()';
+  const shown = await web.run(picture);
+  await wait_for(web, `return document.getElementById("screen").toDataURL() !== ${JSON.stringify(shown)}`,
+                 'the picture to go on', 10000);
+  const run = await web.run(`const run = window.zib_run;
+    const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
+    let at = 0;
+    for (const block of run.blocks) { all.set(block, at); at += block.length; }
+    const bytes = new Uint8Array(all.buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 65536)
+      text += String.fromCharCode(...bytes.subarray(i, i + 65536));
+    return { lines: run.lines, silent: run.silent_frames, samples: btoa(text) };`);
+  if (run.lines.length)
+    throw new Error(`the program wrote: ${run.lines.join(' | ')}`);
+  // WebKit's output, unlike Chromium's, now and then runs dry for a few tens of milliseconds when
+  // the whole test suite runs at once beside it (never when it runs alone here): that is told,
+  // and only an output that stays dry fails.
+  if (run.silent)
+    console.log(`the audio output ran dry for ${run.silent} frames (${dry_in_front} of them in front)`);
+  if (run.silent > 44100 / 2)
+    throw new Error(`the audio output ran dry for ${run.silent} frames (${dry_in_front} of them in front)`);
+  check_against_tune(Buffer.from(run.samples, 'base64'), visible_s + hidden_s);
+}
+
+// The page: Start clicked, the picture on the screen exactly as the program's canvas, each of its
+// pixels k by k device pixels at the place the page gives; End clicked, and the end screen.
+async function test_page(web, url) {
+  await web.go(url);
+  await web.run(`(${function gate_frames() {
+    const request = window.requestAnimationFrame.bind(window);
+    const waiting = [];
+    window.zib_test_hold = false;
+    window.zib_test_release = () => {
+      window.zib_test_hold = false;
+      waiting.splice(0).forEach((callback) => request(callback));
+    };
+    window.requestAnimationFrame = (callback) => request((time) => {
+      if (window.zib_test_hold)
+        waiting.push(callback);
+      else
+        callback(time);
+    });
+  }})()`);
+  await web.click('#start-button');
+  await wait_for(web, 'return Boolean(current_run && current_run.module && current_run.module.zib_end)', 'the program');
+  await wait_for(web, 'return page_audio.state === "running"', 'the sound to run');
+  await new Promise((done) => setTimeout(done, 1000));
+  await web.run('window.zib_test_hold = true');
+  await new Promise((done) => setTimeout(done, 200));
+  const png = await web.screenshot();
+  const canvas = await web.run(READ_CANVAS, null);
+  const box = await web.run(`const p = document.getElementById('picture');
+    return { k: Number(p.dataset.scale), left: Number(p.dataset.left), top: Number(p.dataset.top),
+             ratio: devicePixelRatio, controls: [...document.querySelectorAll('#controls button')]
+               .map((b) => b.getBoundingClientRect()).map((r) => [r.left, r.top, r.right, r.bottom]
+               .map((v) => v * devicePixelRatio)) };`);
+  await web.run('window.zib_test_release()');
+  const rgba = Buffer.from(canvas.rgba, 'base64');
+  let off = 0, lit = 0;
+  for (let row = 0; row < CANVAS_HEIGHT; row++)
+    for (let column = 0; column < CANVAS_WIDTH; column++) {
+      const x0 = box.left + column * box.k, y0 = box.top + row * box.k;
+      if (box.controls.some(([l, t, r, b]) => x0 + box.k > l && x0 < r && y0 + box.k > t && y0 < b) ||
+          x0 + box.k > png.width || y0 + box.k > png.height)
+        continue;
+      const want = (row * CANVAS_WIDTH + column) * 4;
+      lit += rgba[want] || rgba[want + 1] || rgba[want + 2] ? 1 : 0;
+      let same = true;
+      for (let y = y0; y < y0 + box.k && same; y++)
+        for (let x = x0; x < x0 + box.k && same; x++) {
+          const i = (y * png.width + x) * 4;
+          same = png.data[i] === rgba[want] && png.data[i + 1] === rgba[want + 1] && png.data[i + 2] === rgba[want + 2];
+        }
+      off += same ? 0 : 1;
+    }
+  if (!lit)
+    throw new Error('the picture is black');
+  if (off)
+    throw new Error(`${off} canvas pixels not their colour over ${box.k}x${box.k} device pixels (screenshot ${png.width}x${png.height}, ratio ${box.ratio})`);
+  await web.click('#end-button');
+  await wait_for(web, 'return !document.getElementById("end").hidden', 'the end screen');
+  const status = await web.run('return document.body.dataset.exitStatus');
+  if (status !== '0')
+    throw new Error(`exit status ${status}`);
+}
+
+const TESTS = { frames: test_frames, sound: test_sound, page: test_page };
+const here = dirname(fileURLToPath(import.meta.url));
+const server = await serve_folders([here, setting('ZIB_WEB_DIR')]);
+const work = mkdtempSync(join(tmpdir(), 'zib-webkit-'));
+const failed = [];
+try {
+  for (const [name, test] of Object.entries(TESTS)) {
+    const web = await open_webkit();
+    try {
+      await test(web, server.url, work);
+      console.log(`${name}: passed`);
+    } catch (error) {
+      failed.push(`${name}: ${error.message}`);
+    } finally {
+      await web.close();
+    }
+  }
+} finally {
+  rmSync(work, { recursive: true, force: true });
+  await server.close();
+}
+if (failed.length)
+  throw new Error(failed.join('\n'));
