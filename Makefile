@@ -94,5 +94,7 @@ serve: web
 	@./tools/install_deps.sh serve
 	@python3 -u web/serve.py $(BUILD)/web $(SERVE_PORT)
 
+# Everything the build makes is in the build folder; older checkouts kept the browser tests'
+# npm packages in tests/web.
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) tests/web/node_modules

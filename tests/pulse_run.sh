@@ -2,13 +2,14 @@
 # Runs a command with a private PulseAudio server of its own, whose one sink is a null sink named
 # "capture" (record capture.monitor to hear what was played), in a private HOME and
 # XDG_RUNTIME_DIR, then stops it. ALSA's default device in that HOME is this server, so programs
-# that play through ALSA, the piece among them, are heard on the sink. The socket lies in a folder only this user can enter, so it
-# takes clients without a cookie.
+# that play through ALSA, the piece among them, are heard on the sink. PULSE_SERVER names it, so
+# that clients given a runtime folder of their own still find it. The socket lies in a folder
+# only this user can enter, so it takes clients without a cookie.
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zib-pulse.XXXXXX")
 mkdir -p "$dir/home" "$dir/runtime"
 chmod 700 "$dir/runtime"
-export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
+export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" PULSE_SERVER="unix:$dir/runtime/pulse/native"
 cat >"$HOME/.asoundrc" <<EOT
 pcm.!default { type pulse }
 ctl.!default { type pulse }

@@ -26,6 +26,7 @@ key=$( {
 } | sha256sum | cut -c1-16)
 prefix=$cache/prefix-$key
 if [ -f "$prefix/.complete" ]; then
+    keep_only "$prefix"
     echo "$prefix"
     exit 0
 fi
@@ -38,38 +39,24 @@ staging=$work/prefix
 toolchain=$here/toolchain.cmake
 log=$work/log
 
-say "Allegro"
 allegro=$(unpack allegro4.4)
-for patch in "$here"/patches/allegro-*.patch; do
-    run_logged patch -d "$allegro" -p1 --forward -i "$patch"
-done
-run_logged cmake -S "$allegro" -B "$work/allegro-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$staging" -DSHARED=OFF \
-    -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_TOOLS=OFF -DWANT_DOCS=OFF -DWANT_ALLEGROGL=OFF \
-    -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF
-run_logged cmake --build "$work/allegro-build" -j "$jobs"
-run_logged cmake --install "$work/allegro-build"
+apply_patches "$allegro" "$here"/patches/allegro-*.patch
+run_step "Allegro: configure" 0 cmake -S "$allegro" -B "$work/allegro-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$staging" \
+    -DSHARED=OFF -DWANT_EXAMPLES=OFF -DWANT_TESTS=OFF -DWANT_TOOLS=OFF -DWANT_DOCS=OFF \
+    -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF
+run_step "Allegro: compile" 0 cmake --build "$work/allegro-build" -j "$jobs"
+run_step "Allegro: install" 0 cmake --install "$work/allegro-build"
 
-say "libopenmpt"
-openmpt=$(unpack libopenmpt)
-# PKG_CONFIG_LIBDIR points nowhere so that no library of the host is picked up.
-(cd "$openmpt" && run_logged ./configure --host=x86_64-w64-mingw32 \
-    CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix CFLAGS=-O2 CXXFLAGS=-O2 \
-    PKG_CONFIG_LIBDIR=/nonexistent --prefix="$staging" --enable-static --disable-shared \
-    --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
-    --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
-    --without-pulseaudio --without-portaudio --without-portaudiocpp --without-sdl2 \
-    --without-sndfile --without-flac)
-run_logged make -C "$openmpt" -j "$jobs"
-run_logged make -C "$openmpt" install
+build_openmpt "$(unpack libopenmpt)" "$staging" --host=x86_64-w64-mingw32 \
+    CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix CFLAGS=-O2 CXXFLAGS=-O2
 
-say "GoogleTest"
-run_logged cmake -S "$gtest_source" -B "$work/gtest-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$staging" -DBUILD_GMOCK=OFF
-run_logged cmake --build "$work/gtest-build" -j "$jobs"
-run_logged cmake --install "$work/gtest-build"
+run_step "GoogleTest: configure" 0 cmake -S "$gtest_source" -B "$work/gtest-build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$staging" \
+    -DBUILD_GMOCK=OFF
+run_step "GoogleTest: compile" 0 cmake --build "$work/gtest-build" -j "$jobs"
+run_step "GoogleTest: install" 0 cmake --install "$work/gtest-build"
 
-touch "$staging/.complete"
-# Another run may have finished the same prefix meanwhile; either copy is the same.
-mv -T "$staging" "$prefix" 2>/dev/null || [ -f "$prefix/.complete" ]
+publish "$staging" "$prefix"
+keep_only "$prefix"
 echo "$prefix"

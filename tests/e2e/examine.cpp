@@ -10,6 +10,8 @@
 //                      or ", outside N pixels lit", for an xwd screenshot that should show a pass
 //                      of the piece (at most MAX_PASSES in) enlarged K times at X,Y on black
 //                      (only the part on the screenshot); exit 0 on a match with black around it
+// A file that is missing, empty or no WAV gives one line saying so ("no sound was captured: ...")
+// and exit 1.
 #include "app/present.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
@@ -280,17 +282,26 @@ static const char usage[] =
 
 int main(int argc, char **argv)
 {
-    std::vector<unsigned char> bytes;
     const bool frame = argc == 8 && std::strcmp(argv[1], "frame") == 0;
-    if ((argc != 3 && !frame) || !read_file(argv[frame ? 3 : 2], bytes))
+    const bool sound =
+        argc == 3 && (std::strcmp(argv[1], "wav") == 0 || std::strcmp(argv[1], "gaps") == 0);
+    if (!frame && !sound)
         return std::puts(usage), 2;
+    // A run that went wrong leaves no file or an empty one; the caller prints this line as the
+    // reason its check failed.
+    const char *path = argv[frame ? 3 : 2];
+    const char *what = frame ? "no screenshot was taken" : "no sound was captured";
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes))
+        return std::printf("%s: %s: %s\n", what, path, std::strerror(errno)), 1;
+    if (bytes.empty())
+        return std::printf("%s: %s is empty\n", what, path), 1;
     if (frame)
         return examine_frame(argv[2], bytes, std::atoi(argv[4]), std::atol(argv[5]),
                              std::atol(argv[6]), std::atol(argv[7]));
-    if (std::strcmp(argv[1], "wav") == 0)
-        return examine_wav(bytes);
-    if (std::strcmp(argv[1], "gaps") == 0)
-        return examine_gaps(bytes);
-    return std::puts(usage), 2;
+    wav_layout layout;
+    if (!find_wav_data(bytes, layout))
+        return std::printf("%s: %s is no 16-bit PCM WAV file\n", what, path), 1;
+    return std::strcmp(argv[1], "wav") == 0 ? examine_wav(bytes) : examine_gaps(bytes);
 }
 END_OF_MAIN()

@@ -10,10 +10,11 @@
 # Set by CTest: ZIB, ZIB_DATA, ZIB_TUNE, TOP_WINDOWS. FAULT_RUNS sets the runs of each display
 # fault, and FAULT_KEEP=1 keeps the run folders (their stderr, any core) and prints where.
 set -u
+. "$(dirname "$0")/lib.sh"
 runs=${FAULT_RUNS:-8}
 limit=20 # tenths of a second from the fault (or the start) to the end
-base=$(mktemp -d "${TMPDIR:-/tmp}/zib-faults.XXXXXX")
-failures=0
+# lib.sh's run folder holds one folder for each run here.
+base=$run
 
 # Every process a run starts is written down in its folder until the run has waited for it, so
 # that an interrupted script stops exactly those.
@@ -34,61 +35,37 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# A run folder $dir with the two files and the sound captured into a file, and a private Xvfb of
-# its own; leaves $xvfb_pid and DISPLAY set.
+# A run folder $run (lib.sh's, with the two files and the sound captured into a file) with a
+# runtime folder of its own and a private Xvfb; leaves $xvfb_pid and DISPLAY set.
 prepare_run() {
-    dir=$base/$1
-    # A runtime folder of its own, or PulseAudio's library (asked by ALSA's setup) leaves a
-    # /tmp/pulse-* folder for every fresh HOME.
-    mkdir -p "$dir/cwd" "$dir/home" "$dir/runtime"
-    chmod 700 "$dir/runtime"
-    cp "$ZIB_DATA" "$dir/cwd/zibdata.dat"
-    cp "$ZIB_TUNE" "$dir/cwd/zib.xm"
-    cat >"$dir/home/.asoundrc" <<EOT
-pcm.!default { type file slave.pcm "null" file "$dir/capture.wav" format "wav" }
-EOT
-    mkfifo "$dir/displayfd"
+    run=$base/$1
+    fresh_run
+    mkdir -m 700 "$run/runtime"
+    export XDG_RUNTIME_DIR="$run/runtime"
+    mkfifo "$run/displayfd"
     # Only the abstract socket, which goes with the server: a killed one leaves no socket file.
     Xvfb -displayfd 3 -screen 0 640x480x16 -nolisten tcp -nolisten unix -noreset \
-        3>"$dir/displayfd" 2>/dev/null &
+        3>"$run/displayfd" 2>/dev/null &
     xvfb_pid=$!
-    echo "$xvfb_pid" >>"$dir/pids"
-    read -r display <"$dir/displayfd"
+    echo "$xvfb_pid" >>"$run/pids"
+    read -r display <"$run/displayfd"
     export DISPLAY=":$display"
 }
 
-# Starts the piece in the run folder with a core limit that would let it write a core there, and
-# its standard streams redirected by "$@" (a shell redirection); leaves $zib_pid.
-start_zib() {
-    redirect=$*
-    (
-        cd "$dir/cwd" || exit 1
-        ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
-        eval "HOME=\"\$dir/home\" XDG_RUNTIME_DIR=\"\$dir/runtime\" exec \"\$ZIB\" >\"\$dir/stdout\" 2>\"\$dir/stderr\" $redirect"
-    ) &
-    zib_pid=$!
-    echo "$zib_pid" >>"$dir/pids"
+# Starts the piece in the run folder (lib.sh's start_zib, which lets it write a core there), its
+# standard streams redirected further by "$@"; leaves $zib_pid.
+start_run() {
+    start_zib "$@"
+    echo "$zib_pid" >>"$run/pids"
 }
 
 # Waits for the piece to end, at most $limit tenths of a second; leaves its status in $status, or
 # "hung" after killing it.
 wait_for_zib() {
-    status=hung
-    for _ in $(seq "$limit"); do
-        if ! kill -0 "$zib_pid" 2>/dev/null; then
-            wait "$zib_pid"
-            status=$?
-            return
-        fi
-        sleep 0.1
-    done
-    kill -9 "$zib_pid" 2>/dev/null
-    wait "$zib_pid" 2>/dev/null
+    wait_for_exit "$limit" || {
+        stop_zib
+        status=hung
+    }
 }
 
 stop_xvfb() {
@@ -98,14 +75,14 @@ stop_xvfb() {
 
 # The standard error of a run without the sound library's notes about cards it looked for.
 own_stderr() {
-    grep -v '^ALSA lib ' "$dir/stderr"
+    grep -v '^ALSA lib ' "$run/stderr"
 }
 
 # One run of a display fault, in the background: the piece in its loop, then the fault after a
-# delay that differs from run to run; the outcome goes into $dir/outcome as "status core".
+# delay that differs from run to run; the outcome goes into $run/outcome as "status core".
 display_fault_run() { # fault run-number
     prepare_run "$1-$2"
-    start_zib
+    start_run
     window=""
     for _ in $(seq 200); do
         window=$(xdotool search --name '^zib$' 2>/dev/null | head -n 1)
@@ -114,11 +91,11 @@ display_fault_run() { # fault run-number
         sleep 0.1
     done
     if [ -z "$window" ]; then
-        echo "no-window none" >"$dir/outcome"
+        echo "no-window none" >"$run/outcome"
         kill -9 "$zib_pid" 2>/dev/null
         wait "$zib_pid" 2>/dev/null
         stop_xvfb
-        rm "$dir/pids"
+        rm "$run/pids"
         return
     fi
     sleep "$(awk -v n="$2" 'BEGIN { print 0.5 + 0.09 * n }')"
@@ -131,12 +108,12 @@ display_fault_run() { # fault run-number
     esac
     wait_for_zib
     stop_xvfb
-    rm "$dir/pids"
+    rm "$run/pids"
     core=none
-    for f in "$dir"/cwd/core*; do
+    for f in "$run"/cwd/core*; do
         [ -e "$f" ] && core=$(basename "$f")
     done
-    echo "$status $core" >"$dir/outcome"
+    echo "$status $core" >"$run/outcome"
 }
 
 # Where a pattern sends cores to a program instead of a file, the status still tells a crash.
@@ -153,8 +130,8 @@ while read -r fault expected_status expected; do
     statuses=$(cat "$base/$fault"-*/outcome | cut -d' ' -f1 | sort | uniq -c | awk '{ printf "%s%dx %s", sep, $1, $2; sep = ", " }')
     printf '%-18s %5s  %s\n' "$fault" "$runs" "$statuses"
     for n in $(seq "$runs"); do
-        dir=$base/$fault-$n
-        read -r status core <"$dir/outcome"
+        run=$base/$fault-$n
+        read -r status core <"$run/outcome"
         said=$(own_stderr)
         [ "$status" = "$expected_status" ] ||
             fail "$fault, run $n: status $status, expected $expected_status within two seconds"
@@ -168,7 +145,7 @@ while read -r fault expected_status expected; do
             esac
             [ "$(echo "$said" | wc -l)" = 1 ] || fail "$fault, run $n: said more than one line: '$said'"
         fi
-        [ -s "$dir/stdout" ] && fail "$fault, run $n: printed '$(cat "$dir/stdout")'"
+        [ -s "$run/stdout" ] && fail "$fault, run $n: printed '$(cat "$run/stdout")'"
     done
 done <<'EOT'
 window-killed 1 zib: lost the connection to the X display :
@@ -181,23 +158,23 @@ EOT
 # A pipe in the run folder whose read end this shell holds on descriptor 3 and never reads; the
 # cases below write into it on descriptor 4, after making it full or closing the read end.
 open_pipe() {
-    mkfifo "$dir/pipe"
-    exec 3<>"$dir/pipe" 4>"$dir/pipe"
+    mkfifo "$run/pipe"
+    exec 3<>"$run/pipe" 4>"$run/pipe"
 }
 
 # One case a line: its name | what spoils the run | how the piece's streams are redirected | the
 # stream it must still say why on | a pattern for what it says there.
 while IFS='|' read -r name spoil redirect stream said_pattern; do
     prepare_run "$(echo "$name" | tr ' ,' '__')"
-    cd "$dir/cwd" || exit 1
+    cd "$run/cwd" || exit 1
     eval "$spoil"
     cd - >/dev/null || exit 1
-    start_zib "$redirect 3>&- 4>&-"
+    start_run "$redirect 3>&- 4>&-"
     wait_for_zib
     exec 3>&- 4>&-
     stop_xvfb
-    rm "$dir/pids"
-    if [ "$stream" = stdout ]; then said=$(cat "$dir/stdout"); else said=$(own_stderr); fi
+    rm "$run/pids"
+    if [ "$stream" = stdout ]; then said=$(cat "$run/stdout"); else said=$(own_stderr); fi
     [ "$status" = 1 ] || fail "$name: status $status, expected 1 within two seconds"
     # shellcheck disable=SC2254 # a pattern
     case "$said" in
@@ -212,8 +189,4 @@ standard output a pipe nobody reads, no tune|rm zib.xm; open_pipe; exec 3>&-|>&4
 standard output a full pipe, no tune|rm zib.xm; open_pipe; head -c 65536 /dev/zero >&4|>&4|stderr|zib: zib.xm in *: missing
 EOT
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+finish

@@ -3,13 +3,12 @@
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/zib-e2e.XXXXXX")
 trap 'stop_zib; rm -rf "$run"' EXIT
-# ALSA's PulseAudio hook looks for a server in the runtime folder; without a usable one, the
-# PulseAudio library makes a /tmp/pulse-* folder for every fresh HOME and leaves it there. One
-# that is set (by tests/pulse_run.sh, say) is kept.
-if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "$XDG_RUNTIME_DIR" ]; then
-    mkdir -m 700 "$run/runtime"
-    export XDG_RUNTIME_DIR="$run/runtime"
-fi
+# A runtime folder of its own: ALSA's PulseAudio hook and PulseAudio's library look for a sound
+# server in it, and a session's there would take the sound meant for the capture file; without a
+# usable one, the library makes a /tmp/pulse-* folder for every fresh HOME and leaves it there. A
+# private server from tests/pulse_run.sh is reached through PULSE_SERVER instead.
+mkdir -m 700 "$run/runtime"
+export XDG_RUNTIME_DIR="$run/runtime"
 failures=0
 zib_pid=""
 
@@ -40,8 +39,16 @@ run_zib_to_end() {
     status=$?
 }
 
+# Starts the program in the background, its output in $run/stdout and $run/stderr and any further
+# redirections of its streams in "$@" (">&-", say) applied after those, with a core limit that
+# lets a crash leave a core in the run folder; leaves $zib_pid.
 start_zib() {
-    (cd "$run/cwd" && HOME="$run/home" exec "$ZIB" >"$run/stdout" 2>"$run/stderr") &
+    redirect=$*
+    (
+        cd "$run/cwd" || exit 1
+        ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
+        eval "HOME=\"\$run/home\" exec \"\$ZIB\" >\"\$run/stdout\" 2>\"\$run/stderr\" $redirect"
+    ) &
     zib_pid=$!
 }
 
@@ -77,6 +84,17 @@ hold_esc_until_exit() {
     xdotool keydown Escape
     wait_for_exit 100
     xdotool keyup Escape
+}
+
+# Fails unless examine finds sound in the recording $2 (its mode $1: wav for the ALSA capture,
+# gaps for a PulseAudio recording); prints what it found.
+check_sound() { # mode file
+    if ! sound=$("$EXAMINE" "$1" "$2"); then
+        fail "$sound"
+        return
+    fi
+    echo "sound: $sound"
+    [ "${sound##* peak }" -gt 1000 ] || fail "the captured sound is silent: $sound"
 }
 
 stop_zib() {

@@ -50,9 +50,6 @@ case "${EXPECT_PRESENT:-}:$on_processor" in
 *) fail "expected the ${EXPECT_PRESENT} present; standard error: $(cat "$run/stderr")" ;;
 esac
 
-sound=$("$EXAMINE" wav "$run/capture.wav")
-echo "sound: $sound"
-peak=${sound##* peak }
-[ "${peak:-0}" -gt 1000 ] || fail "the captured sound is silent: $sound"
+check_sound wav "$run/capture.wav"
 
 finish

@@ -3,10 +3,6 @@
 # standard error and nothing else there, and ends with status 1.
 . "$(dirname "$0")/lib.sh"
 
-# No sound server of the desktop's may stand in for the missing ones below.
-mkdir -p -m 700 "$run/runtime"
-export XDG_RUNTIME_DIR="$run/runtime"
-
 display=$DISPLAY
 fresh_run
 cwd=$(cd "$run/cwd" && pwd -P)

@@ -121,9 +121,6 @@ fi
 sleep 2
 hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the installed program with status $status, expected 0"
-sound=$("$EXAMINE" wav "$run/capture.wav")
-echo "sound: $sound"
-peak=${sound##* peak }
-[ "${peak:-0}" -gt 1000 ] || fail "the installed program played no sound: $sound"
+check_sound wav "$run/capture.wav"
 
 finish

@@ -3,8 +3,17 @@
 import { createServer } from 'node:http';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, accessSync, constants } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { createRequire } from 'node:module';
 import { delimiter, extname, join, normalize, resolve, sep } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { fileURLToPath } from 'node:url';
+
+// The npm packages live in the build folder, where tests/web/install_packages.sh puts them:
+// CTest names the folder in ZIB_WEB_PACKAGES; the tools run after `make test` find the default
+// build folder's.
+const packages = createRequire(join(process.env.ZIB_WEB_PACKAGES ||
+    fileURLToPath(new URL('../../build/tests/web/packages', import.meta.url)), 'package.json'));
+export const puppeteer = packages('puppeteer-core').default;
+export const { PNG } = packages('pngjs');
 
 const content_types = {
   '.html': 'text/html; charset=utf-8',

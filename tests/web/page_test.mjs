@@ -4,8 +4,7 @@
 //   node page_test.mjs run|failures|layout|phone|short|slow|offline|memory|firefox FOLDER...   (the folders served, the first that has a file wins)
 import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { PNG } from 'pngjs';
-import { find_firefox, launch_browser, launch_firefox, serve_folders, with_browser } from './browser.mjs';
+import { find_firefox, launch_browser, launch_firefox, PNG, serve_folders, with_browser } from './browser.mjs';
 
 // A guard against hangs only; the waits end as soon as what they wait for is there.
 const GUARD_MS = 60000;

@@ -38,9 +38,6 @@ hold_esc_until_exit
 
 kill "$record_pid" 2>/dev/null
 wait "$record_pid" 2>/dev/null
-sound=$("$EXAMINE" gaps "$run/sound.wav")
-echo "sound: $sound"
-peak=${sound##* peak }
-[ "${peak:-0}" -gt 1000 ] || fail "the recorded sound is silent: $sound"
+check_sound gaps "$run/sound.wav"
 
 finish
