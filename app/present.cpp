@@ -1,11 +1,14 @@
-// Presents the canvas enlarged by repeating pixels: each canvas row converted and widened in one
-// go through a table of every 16-bit colour, and the widened row repeated down a strip that goes
-// to the target in one blit.
+// Presents the canvas enlarged by repeating pixels: through the display's server where it scales
+// pictures, else each canvas row converted and widened in one go through a table of every 16-bit
+// colour, and the widened row repeated down a strip that goes to the target in one blit.
 #include "app/present.h"
+
+#include "platform/standard_streams.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 picture_place place_picture(int x, int y, int width, int height)
 {
@@ -18,6 +21,7 @@ bool start_presenting(presenter &presenting, BITMAP *target, picture_place place
 {
     const int depth = bitmap_color_depth(target);
     presenting.place = place;
+    presenting.server = nullptr;
     presenting.colours = create_bitmap_ex(depth, 256, 256);
     presenting.strip = create_bitmap_ex(depth, CANVAS_WIDTH * place.scale, place.scale);
     BITMAP *every_colour = create_bitmap_ex(16, 256, 256);
@@ -34,11 +38,22 @@ bool start_presenting(presenter &presenting, BITMAP *target, picture_place place
     blit(every_colour, presenting.colours, 0, 0, 0, 0, 256, 256);
     destroy_bitmap(every_colour);
     clear_bitmap(target);
+    std::string reason;
+    presenting.server = start_server_scaling(target, presenting.colours, CANVAS_WIDTH,
+                                             CANVAS_HEIGHT, place.x, place.y, place.scale, reason);
+    // Said once, at start-up, and not again at every change of the screen.
+    if (!reason.empty() && !presenting.fallback_said) {
+        presenting.fallback_said = true;
+        const std::string line = "zib: the picture is enlarged on the processor: " + reason + "\n";
+        write_standard_stream(2, line.data(), line.size());
+    }
     return true;
 }
 
 void stop_presenting(presenter &presenting)
 {
+    stop_server_scaling(presenting.server);
+    presenting.server = nullptr;
     if (presenting.colours)
         destroy_bitmap(presenting.colours);
     if (presenting.strip)
@@ -66,6 +81,10 @@ static void widen_row(const void *from, BITMAP *colours, void *to, int scale)
 
 extern "C" void present_canvas(BITMAP *canvas, BITMAP *target, const presenter &presenting)
 {
+    if (presenting.server) {
+        present_through_server(presenting.server, canvas);
+        return;
+    }
     const picture_place &place = presenting.place;
     BITMAP *colours = presenting.colours, *strip = presenting.strip;
     const int width = CANVAS_WIDTH * place.scale;

@@ -2,8 +2,10 @@
 // private Xvfb at 24 bits, full screen at its size, the piece's processor time (the whole process,
 // the library's threads too) and the X server's (from /proc) over presents made back to back,
 // for the present of old (the library's stretch_blit onto a 16-bit screen, which the library
-// converts for the server) and the present now (repeated rows onto a screen at the desktop's own
-// depth). Each figure is the least of five runs.
+// converts for the server), the present on the processor (repeated rows onto a screen at the
+// desktop's own depth) and the present through the server (the canvas sent at its own size and
+// scaled by RENDER); then what each costs a second at 60 presents a second, and how many presents
+// a second each allows. Each figure is the least of five runs.
 #include "app/present.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
@@ -26,9 +28,14 @@ struct bench_case {
     int width, height;
 };
 
-static const bench_case cases[] = {{640, 480}, {1920, 1080}, {2560, 1440}, {3840, 2160}};
+static const bench_case cases[] = {
+    {640, 480}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {7680, 4320}};
 
-enum present_method { STRETCH_AT_16_BITS, REPEATED_ROWS_AT_DESKTOP_DEPTH };
+enum present_method { STRETCH_AT_16_BITS, REPEATED_ROWS_AT_DESKTOP_DEPTH, SERVER_SCALING };
+
+static const char *const method_names[] = {"stretch_blit onto a 16-bit screen (old)",
+                                           "on the processor: repeated rows",
+                                           "through the server: RENDER scaling"};
 
 // What one measured run gives, per frame.
 struct frame_cost {
@@ -117,8 +124,15 @@ static void measure_in_child(const bench_case &size, present_method method, pid_
     start_scene(scene);
     draw_scene_pass(canvas, scene, scene_data);
     const picture_place place = place_picture(0, 0, size.width, size.height);
+    // The piece's present line on standard error is not part of the figures.
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0)
+        dup2(quiet, 2);
     presenter presenting{};
-    if (!start_presenting(presenting, screen, place))
+    if (method != SERVER_SCALING)
+        setenv("ZIB_PRESENT", "cpu", 1);
+    if (!start_presenting(presenting, screen, place) ||
+        (method == SERVER_SCALING) != (presenting.server != nullptr))
         _exit(1);
     auto present = [&] {
         if (method == STRETCH_AT_16_BITS)
@@ -177,15 +191,17 @@ static bool measure(const bench_case &size, present_method method, frame_cost &c
 int main()
 {
     std::printf("present, a frame, on a private Xvfb at 24 bits (the piece's whole process and "
-                "the X server)\n");
-    std::printf("%-10s %-2s %-40s %8s %9s %9s %9s\n", "screen", "k", "present", "wall ms",
-                "piece ms", "server ms", "both ms");
+                "the X server); at 60 presents a second, processor seconds a second\n");
+    std::printf("%-10s %-2s %-40s %8s %9s %9s %9s %7s %7s %7s\n", "screen", "k", "present",
+                "wall ms", "piece ms", "server ms", "both ms", "piece/s", "server/s", "max/s");
     double old_at_640 = 0, now_at_1920 = 0, now_piece_at_3840 = 0;
     for (const bench_case &size : cases) {
-        for (present_method method : {STRETCH_AT_16_BITS, REPEATED_ROWS_AT_DESKTOP_DEPTH}) {
-            const char *name = method == STRETCH_AT_16_BITS
-                                   ? "stretch_blit onto a 16-bit screen (old)"
-                                   : "repeated rows at the desktop's depth";
+        for (present_method method :
+             {STRETCH_AT_16_BITS, REPEATED_ROWS_AT_DESKTOP_DEPTH, SERVER_SCALING}) {
+            // The present of old at 8K takes most of a second a frame and tells nothing new.
+            if (method == STRETCH_AT_16_BITS && size.width > 3840)
+                continue;
+            const char *name = method_names[method];
             const std::string screen_name =
                 std::to_string(size.width) + "x" + std::to_string(size.height);
             const int scale = place_picture(0, 0, size.width, size.height).scale;
@@ -202,8 +218,10 @@ int main()
                 continue;
             }
             const double both = cost.piece_ms + cost.server_ms;
-            std::printf("%-10s %-2d %-40s %8.2f %9.2f %9.2f %9.2f\n", screen_name.c_str(), scale,
-                        name, cost.wall_ms, cost.piece_ms, cost.server_ms, both);
+            std::printf("%-10s %-2d %-40s %8.2f %9.2f %9.2f %9.2f %7.3f %8.3f %7.0f\n",
+                        screen_name.c_str(), scale, name, cost.wall_ms, cost.piece_ms,
+                        cost.server_ms, both, cost.piece_ms * 60 / 1000, cost.server_ms * 60 / 1000,
+                        1000 / cost.wall_ms);
             if (size.width == 640 && method == STRETCH_AT_16_BITS)
                 old_at_640 = both;
             if (size.width == 1920 && method == REPEATED_ROWS_AT_DESKTOP_DEPTH)
@@ -213,12 +231,12 @@ int main()
         }
     }
     if (old_at_640 > 0 && now_at_1920 > 0)
-        std::printf("1920x1080 now against 640x480 of old, piece and server together: %.2fx "
-                    "(goal: at most 1.5x)\n",
+        std::printf("1920x1080 on the processor against 640x480 of old, piece and server together: "
+                    "%.2fx (goal: at most 1.5x)\n",
                     now_at_1920 / old_at_640);
     if (now_piece_at_3840 > 0)
-        std::printf("3840x2160 now at 60 presents a second: %.0f%% of a core for presenting "
-                    "(goal: the whole piece under 50%%)\n",
+        std::printf("3840x2160 on the processor at 60 presents a second: %.0f%% of a core for "
+                    "presenting (goal: the whole piece under 50%%)\n",
                     now_piece_at_3840 * 60 / 10);
     return 0;
 }

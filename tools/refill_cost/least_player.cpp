@@ -1,11 +1,13 @@
 // The piece with its music played the least way the same libraries allow, the yardstick for
 // what the module player's refill costs: the same start-up, loop and scene, and the tune rendered
-// by libopenmpt straight into a 1024-frame audio stream from a 100 Hz library timer.
+// by libopenmpt straight into a 1024-frame audio stream from a 100 Hz library timer. Built twice:
+// presenting as the piece does, and presenting the least way through the X server.
 #include "app/frame_clock.h"
 #include "app/piece.h"
 #include "app/present.h"
 #include "app/screen.h"
 #include "platform/stop_request.h"
+#include "tools/refill_cost/least_present.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
 
@@ -79,19 +81,18 @@ int main()
         return fail("no stream");
 
     BITMAP *canvas = create_bitmap(CANVAS_WIDTH, CANVAS_HEIGHT);
-    presenter presenting{};
-    if (!canvas || !start_presenting(presenting, screen, place))
-        return fail("no canvas");
+    if (!canvas || !start_least_present(place))
+        return fail("no canvas, or no way to present it");
     scene_state scene;
     start_scene(scene);
     catch_stop_requests();
     while (!key[KEY_ESC] && !stop_requested()) {
         wait_for_frame();
         draw_scene_pass(canvas, scene, scene_data);
-        present_canvas(canvas, screen, presenting);
+        least_present(canvas);
     }
     remove_int(refill);
-    stop_presenting(presenting);
+    stop_least_present();
     destroy_bitmap(canvas);
     return stop_status();
 }
