@@ -14,7 +14,11 @@ struct picture_place {
 
 // Called by start-up (and by tests and benchmarks): the largest whole scale at which the canvas
 // fits into the width x height area whose top-left corner is at x, y, centred in it (rounded
-// down); scale 0 when even the canvas itself does not fit.
+// down); scale 0 when even the canvas itself does not fit. The page's lay_out
+// (web/page/index.html) places the picture the same way in device pixels, with the same
+// truncating division, but its least scale is 1: here 0 tells set_screen that the monitor cannot
+// hold the canvas, so that it falls back to the 640x480 screen, while a browser window has no
+// screen to fall back on and shows the middle of the picture at 1:1.
 picture_place place_picture(int x, int y, int width, int height);
 
 // What presenting keeps between frames, at the target's depth: the place, every 16-bit colour
