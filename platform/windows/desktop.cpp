@@ -80,20 +80,6 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
     return true;
 }
 
-// The DirectDraw mode of old: Windows switches back to the desktop's own mode when the piece
-// ends or loses the focus.
-bool open_screen_of_old(std::string &reason)
-{
-    set_color_depth(16);
-    if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) == 0)
-        return true;
-    reason = std::string("640x480 at 16 bits full screen: ") + allegro_error;
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) == 0)
-        return true;
-    reason += std::string("; window: ") + allegro_error;
-    return false;
-}
-
 bool desktop_changed(desktop_layout &desktop)
 {
     if (!display_changed.exchange(false))
