@@ -39,6 +39,8 @@ namespace
 const snd_pcm_uframes_t period_frames = 1024;
 const unsigned int buffer_periods = 5;
 const double retry_seconds = 1.0;
+// The most periods mixed in one turn: the 2048 frames of one half of the player's stream.
+const long most_periods_a_turn = 2;
 
 // The driver's state. The driver's own thread reaches it through update alone, 10 ms apart; the
 // main thread only in init and exit, before that thread starts and after it has ended.
@@ -186,17 +188,20 @@ int recover(int error)
 }
 
 // Writes the periods the device has room for, up to as many as it can have played since the
-// last turn and one more: one a turn as a rule, like the library's driver, and the whole buffer
-// at once after a stall. (A device that takes sound faster than it plays, such as ALSA's null
-// device behind its file plugin, is not fed without end.) An underrun or a suspend is recovered
-// from on the spot; any other failure loses the device.
+// last turn and one more, and never more than two: one a turn as a rule, like the library's
+// driver, and two a turn after a stall until the device is full again. (A device that takes
+// sound faster than it plays, such as ALSA's null device behind its file plugin, is not fed
+// without end.) Two periods are one half of the player's stream: mixing more in one go would
+// carry its voice past the half the refill has yet to fill, and the stream would play its old
+// sound again. An underrun or a suspend is recovered from on the spot; any other failure loses
+// the device.
 void feed_device()
 {
     const double now = seconds_now();
     const double since = out.last_fed > 0 ? now - out.last_fed : 0;
     out.last_fed = now;
     const double playable = since * out.rate / period_frames;
-    const long turns = playable >= buffer_periods ? long(buffer_periods) : long(playable) + 1;
+    const long turns = playable >= 1 ? most_periods_a_turn : 1;
     for (long turn = 0; turn < turns; ++turn) {
         snd_pcm_sframes_t room = snd_pcm_avail_update(out.pcm);
         if (room == -EPIPE || room == -ESTRPIPE) {
