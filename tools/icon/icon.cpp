@@ -2,6 +2,8 @@
 #include "tools/icon/icon.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 icon_image make_icon_image(const picture &source, int side)
 {
@@ -40,4 +42,22 @@ icon_image make_icon_image(const picture &source, int side)
         }
     }
     return icon;
+}
+
+bool read_icon_source(const char *palette_path, const char *source_path, picture &source)
+{
+    std::string text, error;
+    picture_palette palette;
+    if (!read_source_text(palette_path, text) || !read_palette(text, palette, error)) {
+        std::fprintf(stderr, "%s: %s\n", palette_path,
+                     error.empty() ? "cannot be read" : error.c_str());
+        return false;
+    }
+    error.clear();
+    if (!read_source_text(source_path, text) || !read_picture(text, palette, source, error)) {
+        std::fprintf(stderr, "%s: %s\n", source_path,
+                     error.empty() ? "cannot be read" : error.c_str());
+        return false;
+    }
+    return true;
 }

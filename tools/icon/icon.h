@@ -19,3 +19,8 @@ struct icon_image {
 // multiple of the box's longer side the blocks differ by one, and a box larger than the icon
 // keeps every n-th pixel instead. A picture with no opaque pixel gives a transparent square.
 icon_image make_icon_image(const picture &source, int side);
+
+// Called by the icon makers on their one thread: the picture source at source_path in the colours
+// of the palette at palette_path. False, with one line on standard error naming the file and
+// what is wrong with it, when either cannot be read.
+bool read_icon_source(const char *palette_path, const char *source_path, picture &source);

@@ -41,18 +41,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: make_window_icon PALETTE SOURCE OUT.cpp\n");
         return 2;
     }
-    std::string text, error;
-    picture_palette palette;
     picture source;
-    if (!read_source_text(argv[1], text) || !read_palette(text, palette, error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], error.empty() ? "cannot be read" : error.c_str());
+    if (!read_icon_source(argv[1], argv[2], source))
         return 1;
-    }
-    error.clear();
-    if (!read_source_text(argv[2], text) || !read_picture(text, palette, source, error)) {
-        std::fprintf(stderr, "%s: %s\n", argv[2], error.empty() ? "cannot be read" : error.c_str());
-        return 1;
-    }
     if (!write_icon_source(source, argv[3])) {
         std::fprintf(stderr, "%s: cannot be written\n", argv[3]);
         return 1;
