@@ -142,13 +142,19 @@ export function find_firefox() {
 
 // Starts Firefox headless through puppeteer-core with a fresh profile that close() removes.
 export async function launch_firefox(executable, { timeout = 60000 } = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'zib-firefox-'));
+  return launch_with_profile('zib-firefox-', (profile) => ({
+    browser: 'firefox', executablePath: executable, headless: true, userDataDir: profile,
+    timeout, protocolTimeout: 2 * timeout,
+  }));
+}
+
+// Launches puppeteer with the options options_for(profile) gives for a fresh profile folder, and
+// has the browser's close() remove that folder; a launch that fails removes it at once.
+async function launch_with_profile(prefix, options_for) {
+  const profile = mkdtempSync(join(tmpdir(), prefix));
   let browser;
   try {
-    browser = await puppeteer.launch({
-      browser: 'firefox', executablePath: executable, headless: true, userDataDir: profile,
-      timeout, protocolTimeout: 2 * timeout,
-    });
+    browser = await puppeteer.launch(options_for(profile));
   } catch (error) {
     rmSync(profile, { recursive: true, force: true });
     throw error;
@@ -167,41 +173,25 @@ export async function launch_firefox(executable, { timeout = 60000 } = {}) {
 // Starts chromium headless with a fresh profile that close() removes. With sound set, audio may
 // start without a click (for tests of the engine alone). extra_args are added to the flags.
 export async function launch_browser({ sound = false, extra_args = [] } = {}) {
-  const profile = mkdtempSync(join(tmpdir(), 'zib-chromium-'));
-  const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--force-device-scale-factor=1', `--user-data-dir=${profile}`,
-    ...(sound ? ['--autoplay-policy=no-user-gesture-required'] : []),
-    // Chromium refuses to start as root with its sandbox; users are not root, so only then.
-    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-    ...extra_args,
-  ];
-  let browser;
-  try {
-    browser = await puppeteer.launch({
-      executablePath: find_chromium(),
-      headless: true,
-      // puppeteer's own defaults would add flags of its choosing; only ours are passed.
-      ignoreDefaultArgs: true,
-      args: [...args, '--remote-debugging-port=0', 'about:blank'],
-      pipe: false,
-      timeout: 60000,
-      protocolTimeout: 120000,
-    });
-  } catch (error) {
-    rmSync(profile, { recursive: true, force: true });
-    throw error;
-  }
-  const close = browser.close.bind(browser);
-  browser.close = async () => {
-    try {
-      await close();
-    } finally {
-      rmSync(profile, { recursive: true, force: true });
-    }
-  };
-  return browser;
+  return launch_with_profile('zib-chromium-', (profile) => ({
+    executablePath: find_chromium(),
+    headless: true,
+    // puppeteer's own defaults would add flags of its choosing; only ours are passed.
+    ignoreDefaultArgs: true,
+    args: [
+      '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--force-device-scale-factor=1', `--user-data-dir=${profile}`,
+      ...(sound ? ['--autoplay-policy=no-user-gesture-required'] : []),
+      // Chromium refuses to start as root with its sandbox; users are not root, so only then.
+      ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
+      ...extra_args,
+      '--remote-debugging-port=0', 'about:blank',
+    ],
+    pipe: false,
+    timeout: 60000,
+    protocolTimeout: 120000,
+  }));
 }
 
 // Runs body(browser, server) with a browser and a server of roots, and closes both afterwards
