@@ -20,26 +20,26 @@ namespace
 
 // Stream and refill timing, at 44100 frames a second.
 //
-// The stream is a looping voice over two halves of stream_fragment frames (2048: 46 ms). The
-// library's mixer takes 1024 frames at a time, one sound driver period (23 ms), on its
-// background thread's 10 ms ticks, so the voice stays in each half for two of its turns, 40 to
-// 60 ms. The refill finds the half just left free while the voice is in the other one and has to
-// fill it before the voice comes back, or the whole stream plays its old 93 ms again; polling
-// every refill_period_ms, that takes a timer thread held up for 30 ms and more. The timer thread
-// is shared with the 60 Hz frame tick; under load its lateness decides: with the piece and six
-// busy loops on the same two cores (tools/soak.sh with SOAK_BUSY_CPUS, which counts the
-// repeats), its polls came up to 25 ms apart a few times in ten minutes and 30 ms at worst,
-// apart from stalls of the whole machine. Halves of 1024 frames (one turn of the mixer) missed
-// at that lateness even polled every 3 ms, three to ten times in ten minutes, and those 330
-// wake-ups a second cost more than the rendering (tools/refill_cost.sh compares the whole
-// process with the least program that plays the tune). Filling a half renders 46 ms of the tune
-// in about 0.1 ms (see zib_bench), so rendering inside the callback holds the timer thread only
-// briefly and needs no thread of its own.
-// Latency: a change (start, volume) reaches the next half filled, at most 46 ms + 10 ms away;
-// that half plays after the one now playing, 46 ms more; the mixer works a period ahead (23 ms
-// and a tick) and the driver's buffer follows (four periods, 93 ms): about 230 ms, and nothing in
+// The stream is a looping voice over two halves of stream_fragment frames (4096: 93 ms). The
+// sound driver mixes 1024 frames at a time, one period (23 ms), on its own 10 ms turns, so the
+// voice stays in each half for four periods, about 93 ms. The refill finds the half just left
+// free while the voice is in the other one and has to fill it before the voice comes back, or
+// the whole stream plays its old 186 ms again; polling every refill_period_ms, that takes a timer
+// thread held up for about 80 ms. The timer thread is shared with the 60 Hz frame tick; under
+// load its lateness decides: with the piece and six busy loops on the same two cores
+// (tools/soak.sh with SOAK_BUSY_CPUS, which counts the repeats), its polls came up to 25 ms apart
+// a few times in ten minutes and 30 ms at worst, apart from stalls of the whole machine; halves
+// of 2048 frames (46 ms) still repeated now and then during a whole test run on a busy machine,
+// which holds threads up for longer. Halves of 1024 frames missed even polled every 3 ms, and
+// those 330 wake-ups a second cost more than the rendering (tools/refill_cost.sh compares the
+// whole process with the least program that plays the tune). Filling a half renders 93 ms of the
+// tune in about 0.2 ms (see zib_bench), so rendering inside the callback holds the timer thread
+// only briefly and needs no thread of its own.
+// Latency: a change (start, volume) reaches the next half filled, at most 93 ms + 10 ms away;
+// that half plays after the one now playing, 93 ms more; the mixer works a period ahead (23 ms
+// and a tick) and the driver's buffer follows (four periods, 93 ms): about 320 ms, and nothing in
 // the piece answers input through the sound.
-const int stream_fragment = 2048;
+const int stream_fragment = 4096;
 const int refill_period_ms = 10;
 
 // The player's state. The refill callback on the library's timer thread reads stream and

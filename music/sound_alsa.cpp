@@ -39,7 +39,7 @@ namespace
 const snd_pcm_uframes_t period_frames = 1024;
 const unsigned int buffer_periods = 5;
 const double retry_seconds = 1.0;
-// The most periods mixed in one turn: the 2048 frames of one half of the player's stream.
+// The most periods mixed in one turn: 2048 frames, no more than one half of the player's stream.
 const long most_periods_a_turn = 2;
 
 // The driver's state. The driver's own thread reaches it through update alone, 10 ms apart; the
@@ -191,10 +191,10 @@ int recover(int error)
 // last turn and one more, and never more than two: one a turn as a rule, like the library's
 // driver, and two a turn after a stall until the device is full again. (A device that takes
 // sound faster than it plays, such as ALSA's null device behind its file plugin, is not fed
-// without end.) Two periods are one half of the player's stream: mixing more in one go would
-// carry its voice past the half the refill has yet to fill, and the stream would play its old
-// sound again. An underrun or a suspend is recovered from on the spot; any other failure loses
-// the device.
+// without end.) Two periods are less than one half of the player's stream: mixing more in one
+// go could carry its voice past the half the refill has yet to fill, and the stream would play
+// its old sound again. An underrun or a suspend is recovered from on the spot; any other failure
+// loses the device.
 void feed_device()
 {
     const double now = seconds_now();
