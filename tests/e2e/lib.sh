@@ -1,4 +1,5 @@
-# Shared steps of the end-to-end tests: a private run folder, captured sound, the program, Esc.
+# Shared steps of the end-to-end tests: a private run folder, captured sound, the program, Esc,
+# and a look at what the piece shows.
 # Set by CTest: ZIB (the program), ZIB_DATA and ZIB_TUNE (the two files it reads), EXAMINE.
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/zib-e2e.XXXXXX")
@@ -112,4 +113,26 @@ finish() {
     fi
     echo "all checks passed"
     exit 0
+}
+
+# The whole screen as an xwd in $1; a test may put another picture there (the weston test puts
+# the compositor's output).
+screenshot() {
+    xwd -root -silent >"$1"
+}
+
+# Fails unless a screenshot shows a pass of the piece, as the headless renderer draws it,
+# enlarged $2 times with its top-left corner at $3,$4 and black all around; $1 names the case.
+# A screenshot can land while a present is half done, so a few are taken.
+expect_picture() {
+    for _ in 1 2 3 4 5; do
+        screenshot "$run/screen.xwd"
+        shown=$("$EXAMINE" frame "$ZIB_DATA" "$run/screen.xwd" 3600 "$2" "$3" "$4") && break
+        sleep 0.3
+    done
+    echo "$1: $shown"
+    case "$shown" in
+    "pass "*", outside black" | "tear "*", outside black") ;;
+    *) fail "$1: not a pass of the piece enlarged $2 times at $3,$4 on black: $shown" ;;
+    esac
 }

@@ -40,19 +40,7 @@ for property in "_NET_WM_STATE|_NET_WM_STATE_FULLSCREEN" "_NET_WM_PID|$zib_pid" 
     esac
 done
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32x32 icon in _NET_WM_ICON"
-expect_exact() {
-    for _ in 1 2 3 4 5; do
-        xwd -root -silent >"$run/screen.xwd"
-        shown=$("$EXAMINE" frame "$ZIB_DATA" "$run/screen.xwd" 3600 4 320 60) && break
-        sleep 0.3
-    done
-    echo "$1: $shown"
-    case "$shown" in
-    "pass "*", outside black" | "tear "*", outside black") ;;
-    *) fail "$1: not a pass of the piece enlarged 4 times at 320,60 on black: $shown" ;;
-    esac
-}
-expect_exact "full screen"
+expect_picture "full screen" 4 320 60
 taken=$("$TAKE_INPUT" | tr '\n' ' ')
 [ "$taken" = "keyboard taken pointer taken " ] || fail "another program could not take the input: $taken"
 
@@ -75,7 +63,7 @@ kill "$other"
 wait "$other" 2>/dev/null
 wmctrl -a zib
 sleep 1
-expect_exact "back in front"
+expect_picture "back in front" 4 320 60
 
 # Two monitors, then a new primary: the manager makes the window full screen on the primary one.
 window_geometry() {

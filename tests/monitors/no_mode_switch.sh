@@ -2,7 +2,7 @@
 # On a 1920x1080 server that can switch to 640x480 the piece leaves the mode alone for the whole
 # run and shows the canvas enlarged four times in the middle; a RandR query from another client,
 # which puts a switched mode back, leaves the picture as it was.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../e2e/lib.sh"
 
 # The mode, asked through XF86VidMode (which, unlike a RandR query, changes nothing), a few
 # times a second from before the piece starts until it has gone (or this script has).

@@ -5,7 +5,7 @@
 # matches none of them; undocked from an external primary while it plays, the picture moves to
 # the monitor left. Needs a server that starts with one 1920x1080 output, DUMMY0, can turn on
 # DUMMY1, and offers 2560x1440 and 1280x720.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../e2e/lib.sh"
 
 xrandr --addmode DUMMY1 1920x1080 && xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0 ||
     fail "no second monitor"

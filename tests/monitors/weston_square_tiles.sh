@@ -2,7 +2,7 @@
 # Under weston with Xwayland (1920x1080) the picture is a pass of the piece enlarged four times,
 # centred on black, with square tiles, from the start and with new frames coming. The
 # screenshots are of what weston shows, after any scaling of its own, not of the X screen.
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../e2e/lib.sh"
 
 screenshot() {
     rm -rf "$run/shots"
