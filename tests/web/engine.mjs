@@ -121,3 +121,28 @@ export function pass_on_canvas(canvas, work) {
   const pass = /^pass (\d+), outside black$/.exec(verdict);
   return pass ? Number(pass[1]) : verdict;
 }
+
+// Run in the page (before its scripts, or at any time): the frames the page's animation asks for
+// wait while window.zib_test_hold is set, so the picture stands still for a screenshot and a look
+// at the program's own canvas.
+export function gate_frames() {
+  const request = window.requestAnimationFrame.bind(window);
+  const waiting = [];
+  window.zib_test_hold = false;
+  window.zib_test_release = () => {
+    window.zib_test_hold = false;
+    waiting.splice(0).forEach((callback) => request(callback));
+  };
+  window.requestAnimationFrame = (callback) => {
+    if (window.zib_test_hold) {
+      waiting.push(callback);
+      return 0;
+    }
+    return request((time) => {
+      if (window.zib_test_hold)
+        waiting.push(callback);
+      else
+        callback(time);
+    });
+  };
+}

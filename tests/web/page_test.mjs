@@ -5,6 +5,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { find_firefox, launch_browser, launch_firefox, PNG, serve_folders, with_browser } from './browser.mjs';
+import { gate_frames } from './engine.mjs';
 
 // A guard against hangs only; the waits end as soon as what they wait for is there.
 const GUARD_MS = 60000;
@@ -304,30 +305,6 @@ async function test_failures(roots) {
 }
 
 const READBACK_LINE = /^console warn: Canvas2D: Multiple readback operations using getImageData/;
-
-// The frames the page's animation asks for wait while window.zib_test_hold is set, so the
-// picture stands still for a screenshot and a look at the program's own canvas.
-function gate_frames() {
-  const request = window.requestAnimationFrame.bind(window);
-  const waiting = [];
-  window.zib_test_hold = false;
-  window.zib_test_release = () => {
-    window.zib_test_hold = false;
-    waiting.splice(0).forEach((callback) => request(callback));
-  };
-  window.requestAnimationFrame = (callback) => {
-    if (window.zib_test_hold) {
-      waiting.push(callback);
-      return 0;
-    }
-    return request((time) => {
-      if (window.zib_test_hold)
-        waiting.push(callback);
-      else
-        callback(time);
-    });
-  };
-}
 
 // The picture, held still, against the program's canvas: every canvas pixel must be a square of
 // k by k device pixels of its own colour at the place the page gives, whatever the density;

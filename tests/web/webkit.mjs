@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve_folders } from './browser.mjs';
-import { check_against_tune, pass_on_canvas, setting } from './engine.mjs';
+import { check_against_tune, gate_frames, pass_on_canvas, setting } from './engine.mjs';
 import { open_webkit, webkit_found } from './webkit_driver.mjs';
 
 const GUARD_MS = 60000;
@@ -112,21 +112,7 @@ async function test_sound(web, url) {
 // pixels k by k device pixels at the place the page gives; End clicked, and the end screen.
 async function test_page(web, url) {
   await web.go(url);
-  await web.run(`(${function gate_frames() {
-    const request = window.requestAnimationFrame.bind(window);
-    const waiting = [];
-    window.zib_test_hold = false;
-    window.zib_test_release = () => {
-      window.zib_test_hold = false;
-      waiting.splice(0).forEach((callback) => request(callback));
-    };
-    window.requestAnimationFrame = (callback) => request((time) => {
-      if (window.zib_test_hold)
-        waiting.push(callback);
-      else
-        callback(time);
-    });
-  }})()`);
+  await web.run(`(${gate_frames})()`);
   await web.click('#start-button');
   await wait_for(web, 'return Boolean(current_run && current_run.module && current_run.module.zib_end)', 'the program');
   await wait_for(web, 'return page_audio.state === "running"', 'the sound to run');
