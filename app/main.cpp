@@ -22,9 +22,8 @@
 static int fail(const char *message, const std::string &reason)
 {
     const std::string line = std::string(message) + "\n";
-    const std::string reason_line = "zib: " + reason + "\n";
     write_standard_stream(1, line.data(), line.size());
-    write_standard_stream(2, reason_line.data(), reason_line.size());
+    say_on_standard_error(reason);
     return 1;
 }
 

@@ -8,12 +8,6 @@
 #include <allegro.h>
 #include <cstdlib>
 
-static void say(const std::string &text)
-{
-    const std::string line = "zib: " + text + "\n";
-    write_standard_stream(2, line.data(), line.size());
-}
-
 static picture_place place_on_monitor(const desktop_layout &desktop)
 {
     const monitor_area &monitor = desktop.monitor;
@@ -27,11 +21,15 @@ static std::string cannot_hold(const monitor_area &monitor)
 }
 
 // The whole desktop at its own depth, the picture on the primary monitor; the library converts
-// nothing per frame when the screen has the display's own pixel format.
-static bool set_desktop_screen(picture_place &place, std::string &reason)
+// nothing per frame when the screen has the display's own pixel format. The desktop is the one
+// that changed, or else the one the platform reports.
+static bool set_desktop_screen(const desktop_layout *changed, picture_place &place,
+                               std::string &reason)
 {
     desktop_layout desktop{};
-    if (!find_desktop(desktop, reason))
+    if (changed)
+        desktop = *changed;
+    else if (!find_desktop(desktop, reason))
         return false;
     place = place_on_monitor(desktop);
     if (place.scale < 1) {
@@ -41,24 +39,33 @@ static bool set_desktop_screen(picture_place &place, std::string &reason)
     return open_desktop_screen(desktop, reason);
 }
 
-bool set_screen(picture_place &place, std::string &reason)
+// The screen for the desktop, else the 640x480 screen of old (saying on standard error why the
+// desktop's was not taken, when there is a reason to give); the colour depth back at 16 either
+// way. False with both reasons when neither could be had.
+static bool open_screen(const desktop_layout *changed, picture_place &place,
+                        std::string &desktop_reason, std::string &old_reason)
 {
-    std::string desktop_reason;
-    bool set = set_desktop_screen(place, desktop_reason);
-    std::string old_reason;
+    bool set = set_desktop_screen(changed, place, desktop_reason);
     if (!set) {
         place = {0, 0, 2};
         set = open_screen_of_old(old_reason);
         if (set && !desktop_reason.empty())
-            say("no screen at the desktop's size (" + desktop_reason +
-                "); showing the 640x480 screen of old instead");
+            say_on_standard_error(std::string("no screen at the desktop's ") +
+                                  (changed ? "new size (" : "size (") + desktop_reason +
+                                  "); showing the 640x480 screen of old instead");
     }
     set_color_depth(16);
-    if (!set)
-        reason =
-            "no screen: " + (desktop_reason.empty() ? "" : "desktop " + desktop_reason + "; ") +
-            old_reason;
     return set;
+}
+
+bool set_screen(picture_place &place, std::string &reason)
+{
+    std::string desktop_reason, old_reason;
+    if (open_screen(nullptr, place, desktop_reason, old_reason))
+        return true;
+    reason = "no screen: " + (desktop_reason.empty() ? "" : "desktop " + desktop_reason + "; ") +
+             old_reason;
+    return false;
 }
 
 void follow_desktop(presenter &presenting)
@@ -68,23 +75,18 @@ void follow_desktop(presenter &presenting)
         return;
     // A monitor too small for the canvas (a screen being rearranged, say) keeps the picture as it
     // was until the next change.
-    picture_place place = place_on_monitor(desktop);
-    if (place.scale < 1)
+    if (place_on_monitor(desktop).scale < 1)
         return;
     stop_presenting(presenting);
+    picture_place place;
     std::string reason, old_reason;
-    if (!open_desktop_screen(desktop, reason)) {
-        place = {0, 0, 2};
-        if (!open_screen_of_old(old_reason)) {
-            say("no screen after the desktop changed: desktop " + reason + "; " + old_reason);
-            std::exit(1);
-        }
-        say("no screen at the desktop's new size (" + reason +
-            "); showing the 640x480 screen of old instead");
+    if (!open_screen(&desktop, place, reason, old_reason)) {
+        say_on_standard_error("no screen after the desktop changed: desktop " + reason + "; " +
+                              old_reason);
+        std::exit(1);
     }
-    set_color_depth(16);
     if (!start_presenting(presenting, screen, place)) {
-        say("no memory for enlarging the canvas after the desktop changed");
+        say_on_standard_error("no memory for enlarging the canvas after the desktop changed");
         std::exit(1);
     }
 }

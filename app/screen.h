@@ -7,13 +7,13 @@
 #include <string>
 
 // Called once by start-up on the main thread, after the keyboard and before the frame clock.
-// Outside Windows, first a screen covering the desktop at its own size and depth, which changes
-// no display mode, with the picture on the primary monitor at the largest whole scale; when that
-// fails (or the monitor cannot hold the canvas), and always on Windows, the 640x480 screen of
-// old at 16 bits, with the canvas doubled: a full-screen mode where the platform offers one
-// without harm, else or then a window. A fallback says on standard error why the desktop's screen
-// was not taken. Leaves the colour depth at 16 for everything made afterwards. True with the
-// picture's place; false with the reason, naming each way tried.
+// First a screen covering the desktop at its own size and depth, which changes no display mode,
+// with the picture on the primary monitor at the largest whole scale; when that fails (or the
+// monitor cannot hold the canvas), the 640x480 screen of old, with the canvas doubled: a
+// full-screen mode at 16 bits where the platform offers one without harm, else or then a window.
+// A fallback says on standard error why the desktop's screen was not taken. Leaves the colour
+// depth at 16 for everything made afterwards. True with the picture's place; false with the
+// reason, naming each way tried.
 bool set_screen(picture_place &place, std::string &reason);
 
 // Called by the main loop once a pass, on the main thread, after start_presenting: when the

@@ -66,12 +66,6 @@ double seconds_now()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-void say(const std::string &text)
-{
-    const std::string line = "zib: " + text + "\n";
-    write_standard_stream(2, line.data(), line.size());
-}
-
 // ALSA's configuration with the device, when it is ALSA's PulseAudio plugin, set not to report
 // underruns; null when the device is something else (then it opens as configured).
 snd_config_t *configuration_for(const std::string &device)
@@ -169,8 +163,8 @@ void lose_device(int error)
     out.lost_since = seconds_now();
     out.periods_lost = 0;
     out.next_try = out.lost_since + retry_seconds;
-    say("the sound stopped: the ALSA device " + out.device + " failed (" + snd_strerror(error) +
-        "); trying it again every second");
+    say_on_standard_error("the sound stopped: the ALSA device " + out.device + " failed (" +
+                          snd_strerror(error) + "); trying it again every second");
 }
 
 // After an underrun the device is prepared again; after a suspend it is resumed, which the
@@ -265,7 +259,7 @@ void keep_time_without_device()
     out.is_signed = is_signed;
     out.lost = false;
     out.last_fed = 0;
-    say("the sound is back on the ALSA device " + out.device);
+    say_on_standard_error("the sound is back on the ALSA device " + out.device);
 }
 
 // Runs on the driver's own thread, every 10 ms.

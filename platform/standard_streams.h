@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Called first thing in main, on the main thread, before anything opens a descriptor: opens the
 // null device on each of standard input, output and error that the parent left closed, so that
@@ -15,3 +16,7 @@ void open_standard_streams();
 // the call never blocks for longer and never raises SIGPIPE. Windows cannot ask a pipe how much
 // room it has, so there a full pipe that nobody reads holds the call up.
 void write_standard_stream(int stream, const char *text, std::size_t size);
+
+// Called from any thread: one line of the piece's own on standard error, "zib: " and text, written
+// as write_standard_stream writes.
+void say_on_standard_error(const std::string &text);
