@@ -41,17 +41,34 @@ const READ_CANVAS = `
 // The program's frames, with an output that never pulls: passes, and more of them later, never
 // faster than 60 a second.
 async function test_frames(web, url, work) {
-  const started = Date.now();
   await web.go(url + 'harness.html?audio=suspended&gesture');
+  const started = Date.now();
   await web.click('#screen');
-  let last = 0;
+  // Under a whole suite's load the program's start (its files, the tune's opening) can outlast a
+  // fixed wait: the canvas is black until the first pass. The checks count from that pass.
+  const shows_pass = async () => {
+    const canvas = await web.run(READ_CANVAS, '#screen');
+    return canvas.width === CANVAS_WIDTH && canvas.height === CANVAS_HEIGHT ? pass_on_canvas(canvas, work) : 'not yet sized';
+  };
+  let last = 0, first_seen;
+  for (const until = started + GUARD_MS; ;) {
+    const pass = await shows_pass();
+    first_seen = Date.now();
+    if (typeof pass === 'number') {
+      last = pass;
+      break;
+    }
+    if (first_seen > until)
+      throw new Error(`no pass on the canvas within ${GUARD_MS} ms of the click: ${pass}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
   for (const at of [1500, 3000]) {
-    await new Promise((done) => setTimeout(done, Math.max(0, started + at - Date.now())));
-    const pass = pass_on_canvas(await web.run(READ_CANVAS, '#screen'), work);
+    await new Promise((done) => setTimeout(done, Math.max(0, first_seen + at - Date.now())));
+    const pass = await shows_pass();
     if (typeof pass === 'string')
-      throw new Error(`at ${at} ms the canvas is no pass: ${pass}`);
+      throw new Error(`${at} ms after the first pass the canvas is no pass: ${pass}`);
     if (pass <= last || pass > (Date.now() - started) * 60 / 1000)
-      throw new Error(`at ${at} ms the canvas shows pass ${pass}, after pass ${last}`);
+      throw new Error(`${at} ms after the first pass the canvas shows pass ${pass}, after pass ${last}`);
     last = pass;
   }
   const lines = await web.run('return window.zib_run.lines');
