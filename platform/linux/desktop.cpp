@@ -108,7 +108,7 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
                  std::to_string(desktop.depth) + " bits: " + reason;
         return false;
     }
-    start_following(desktop);
+    start_following(desktop, _xwin.wm_window);
     desktop_open = true;
     return true;
 }

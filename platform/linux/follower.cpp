@@ -11,6 +11,7 @@
 #include <mutex>
 #include <poll.h>
 #include <thread>
+#include <time.h>
 
 // The follower's connection: opened by the main thread before the thread starts, used by the
 // thread alone from then on.
@@ -21,6 +22,17 @@ static Display *follower_display;
 static std::mutex followed_lock;
 static desktop_layout followed;
 static bool followed_fresh;
+
+// Hands the loop a layout to open; false when it has not taken the last one yet.
+static bool keep_layout(const desktop_layout &layout, bool over_untaken)
+{
+    std::lock_guard<std::mutex> hold(followed_lock);
+    if (followed_fresh && !over_untaken)
+        return false;
+    followed = layout;
+    followed_fresh = true;
+    return true;
+}
 
 static bool same_layout(const desktop_layout &a, const desktop_layout &b)
 {
@@ -63,33 +75,79 @@ static bool event_within(Display *display, int ms)
 }
 
 // Takes one event: false for a change of a root property other than the window manager's check
-// (a manager changes the active window and its client list all the time).
-static bool take_event(Display *display, Atom manager_check)
+// (a manager changes the active window and its client list all the time). The piece's own
+// window's events (mapped, moved) count; its mapping is noted in mapped.
+static bool take_event(Display *display, Atom manager_check, Window window, bool &mapped)
 {
     XEvent event;
     XNextEvent(display, &event);
     XRRUpdateConfiguration(&event);
+    if (event.xany.window == window) {
+        mapped = mapped || event.type == MapNotify;
+        return true;
+    }
     return event.type != PropertyNotify || event.xproperty.atom == manager_check;
+}
+
+// Whether the piece's window is shown with its middle off the area of the layout (the primary
+// monitor under a manager, the screen without one). A window being opened again, unmapped, or
+// gone is not.
+static bool off_its_monitor(Display *display, Window window, const desktop_layout &layout)
+{
+    XWindowAttributes attributes;
+    int x, y;
+    Window child;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return false;
+    const int middle_x = x + attributes.width / 2, middle_y = y + attributes.height / 2;
+    return middle_x < layout.x || middle_y < layout.y || middle_x >= layout.x + layout.width ||
+           middle_y >= layout.y + layout.height;
+}
+
+// How long after the window is mapped its place is watched, and how long it must stay off its
+// monitor before the layout is kept again. A window manager places a window that is mapped
+// after a change by what it knows then; on a busy machine it has not always read the new monitors
+// yet, and then shows the window full screen on the old one. Later moves are the user's own.
+static const int watch_ms = 3000, settle_ms = 500;
+
+static long long now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
 // A change comes as a burst of events (xrandr sends several): the layout is read once the burst
 // has been quiet for 50 ms. The first reading needs no event, for changes made between the
-// opening and the start.
-static void follow(Display *display, desktop_layout last)
+// opening and the start. A window found off its monitor soon after it was mapped is opened
+// again, once for each layout.
+static void follow(Display *display, Window window, desktop_layout last)
 {
     const Atom manager_check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    long long watch_until = now_ms() + watch_ms;
+    bool opened_again = false;
     for (bool first = true;; first = false) {
-        if (!first && !take_event(display, manager_check))
+        bool mapped = false;
+        if (!first && !take_event(display, manager_check, window, mapped))
             continue;
         while (event_within(display, 50))
-            take_event(display, manager_check);
+            take_event(display, manager_check, window, mapped);
+        if (mapped)
+            watch_until = now_ms() + watch_ms;
         desktop_layout now;
-        if (!read_desktop_layout(display, last.depth, now) || same_layout(now, last))
+        if (!read_desktop_layout(display, last.depth, now))
             continue;
-        last = now;
-        std::lock_guard<std::mutex> hold(followed_lock);
-        followed = now;
-        followed_fresh = true;
+        if (!same_layout(now, last)) {
+            last = now;
+            keep_layout(now, true);
+            opened_again = false;
+            continue;
+        }
+        if (opened_again || now_ms() > watch_until || !off_its_monitor(display, window, last) ||
+            event_within(display, settle_ms) || !off_its_monitor(display, window, last))
+            continue;
+        opened_again = keep_layout(last, false);
     }
 }
 
@@ -119,14 +177,15 @@ bool find_desktop_layout(int depth, desktop_layout &desktop)
     return follower_display && read_desktop_layout(follower_display, depth, desktop);
 }
 
-void start_following(const desktop_layout &opened)
+void start_following(const desktop_layout &opened, Window window)
 {
     static bool started = false;
     if (started || !follower_display)
         return;
     started = true;
+    XSelectInput(follower_display, window, StructureNotifyMask);
     // The thread runs until the process ends; it holds nothing that needs putting away.
-    std::thread(follow, follower_display, opened).detach();
+    std::thread(follow, follower_display, window, opened).detach();
 }
 
 bool take_followed_layout(desktop_layout &desktop)

@@ -2,8 +2,8 @@
 # The piece under a window manager of Debian's (openbox, on a 1920x1080 Xvfb): its window is a
 # managed client in full screen with its process named, it holds no grab, it plays on while
 # another window has the focus and Esc there does not end it, it is full screen on the primary
-# monitor when there are two and moves with a new primary; the manager's close ends it with
-# status 0.
+# monitor when there are two and moves with a new primary (also when first shown elsewhere, but
+# not when the user moves it); the manager's close ends it with status 0.
 . "$(dirname "$0")/lib.sh"
 
 openbox --sm-disable >"$run/openbox.log" 2>&1 &
@@ -72,16 +72,42 @@ window_geometry() {
 }
 while IFS='|' read -r name commands expected; do
     (eval "$commands") || fail "$name: xrandr could not make the change"
-    for _ in $(seq 30); do
-        [ "$(window_geometry)" = "$expected" ] && break
+    # The places the window went through, for a failure to show; a busy machine gets 10 s.
+    seen=""
+    for _ in $(seq 100); do
+        at=$(window_geometry)
+        case " $seen " in *" $at "*) ;; *) seen="$seen $at" ;; esac
+        [ "$at" = "$expected" ] && break
         sleep 0.1
     done
-    [ "$(window_geometry)" = "$expected" ] || fail "$name: the window is at $(window_geometry), expected $expected"
+    [ "$at" = "$expected" ] ||
+        fail "$name: the window is at $at, expected $expected (seen:$seen; monitors: $(xrandr --listmonitors | tr '\n' ' '))"
 done <<'EOT'
 two monitors, the primary on the left|xrandr --setmonitor '*left' 1280/1x1080/1+0+0 none; xrandr --setmonitor right 640/1x480/1+1280+0 none|1280x1080+0+0
 a new primary on the right|xrandr --delmonitor right; xrandr --setmonitor '*right' 640/1x480/1+1280+0 none; xrandr --delmonitor left; xrandr --setmonitor left 1280/1x1080/1+0+0 none|640x480+1280+0
 EOT
 xprop -root _NET_ACTIVE_WINDOW | grep -q "$window" || fail "the piece lost the focus when it moved"
+
+# Shown off the primary monitor just after it was opened there (as a manager does that has not
+# read the new monitors yet: here it is moved away by hand), the window is opened on the primary
+# again; moved by the user later, it stays where the user put it.
+move_off() {
+    wmctrl -r zib -b remove,fullscreen
+    xdotool windowmove "$window" 100 100
+}
+move_off
+for _ in $(seq 50); do
+    sleep 0.1
+    [ "$(window_geometry)" = 640x480+1280+0 ] && break
+done
+[ "$(window_geometry)" = 640x480+1280+0 ] ||
+    fail "shown off its monitor at once, the window stayed at $(window_geometry)"
+sleep 3.5
+move_off
+sleep 1.5
+case $(window_geometry) in
+640x480+1280+0) fail "moved by the user later, the window went back to the primary monitor" ;;
+esac
 hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 
