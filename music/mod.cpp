@@ -1,6 +1,7 @@
 // The module player: libopenmpt renders, an Allegro audio stream sounds, a timer callback refills.
 #include "music/mod.h"
 #include "music/render.h"
+#include "music/sound_driver.h"
 #include "platform/file.h"
 
 #include <allegro.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -34,7 +36,10 @@ namespace
 // those 330 wake-ups a second cost more than the rendering (tools/refill_cost.sh compares the
 // whole process with the least program that plays the tune). Filling a half renders 93 ms of the
 // tune in about 0.2 ms (see zib_bench), so rendering inside the callback holds the timer thread
-// only briefly and needs no thread of its own.
+// only briefly and needs no thread of its own. Where the sound driver is the piece's own, it
+// also refills before each period it mixes: the voice is then never more than a period into a
+// half when the other one is filled, whatever the timer thread's lateness, and a driver that
+// catches up after a stall (two periods a turn) cannot outrun the refill.
 // Latency: a change (start, volume) reaches the next half filled, at most 93 ms + 10 ms away;
 // that half plays after the one now playing, 93 ms more; the mixer works a period ahead (23 ms
 // and a tick) and the driver's buffer follows (four periods, 93 ms): about 320 ms, and nothing in
@@ -42,12 +47,12 @@ namespace
 const int stream_fragment = 4096;
 const int refill_period_ms = 10;
 
-// The player's state. The refill callback on the library's timer thread reads stream and
-// playing; the main thread changes them only while the callback is removed (remove_int returns
-// once it is not running, and the library's timer lock orders the accesses). volume is read by
-// the callback while the main thread may set it, hence atomic. rendered belongs to the callback
-// alone: each fragment is rendered there whole before it is copied into the stream, because the
-// half being filled is one the mixer comes back to as soon as a refill is late.
+// The player's state. The refill reads stream and playing; the main thread changes them only
+// with refill_lock held (and, where it stops the timer's callback, while that is removed).
+// volume is read by the refill while the main thread may set it, hence atomic. rendered belongs
+// to the refill alone: each fragment is rendered there whole before it is copied into the
+// stream, because the half being filled is one the mixer comes back to as soon as a refill is
+// late.
 struct mod_player {
     AUDIOSTREAM *stream = nullptr;
     mod_tune *playing = nullptr;
@@ -63,14 +68,22 @@ bool sound_installed()
     return digi_driver && digi_driver->id != DIGI_NONE;
 }
 
-// Runs on the library's timer thread. get_audio_stream_buffer hands out each free fragment of
-// the stream in turn and null once all are filled. (Allegro's manual warns against calling it
+// Held while the stream is refilled, and by the main thread while it changes the player. The
+// refill runs on the library's timer thread and, where the sound driver is the piece's own, on
+// that driver's thread before each period it mixes; the timer passes when the driver's thread
+// is refilling, the driver's thread waits for a refill of the timer's to end (its mixing must
+// come after).
+std::mutex refill_lock;
+
+// Runs on the library's timer thread or the sound driver's, with refill_lock held.
+// get_audio_stream_buffer hands out each free fragment of the stream in turn and null once all
+// are filled. (Allegro's manual warns against calling it
 // from a timer handler because DOS ran those as interrupts; here the timer is an ordinary
 // thread.) Rendering takes up to a few milliseconds on some tunes, more when the thread is held
 // up; only the copy that follows it touches the stream's fragment, so a mixer that reaches the
 // fragment first plays its old sound. Nothing here allocates, waits or can throw; the guard
 // keeps it so.
-void refill_stream() noexcept
+void fill_free_fragments() noexcept
 {
     try {
         AUDIOSTREAM *stream = player.stream;
@@ -87,6 +100,24 @@ void refill_stream() noexcept
     }
 }
 
+// The library's timer callback.
+void refill_stream() noexcept
+{
+    std::unique_lock<std::mutex> hold(refill_lock, std::try_to_lock);
+    if (hold.owns_lock())
+        fill_free_fragments();
+}
+
+// The sound driver's call before it mixes.
+void refill_before_mix() noexcept
+{
+    try {
+        std::lock_guard<std::mutex> hold(refill_lock);
+        fill_free_fragments();
+    } catch (...) {
+    }
+}
+
 // install_int_ex installs the timer itself when start-up has not; false when it cannot.
 bool start_refill()
 {
@@ -98,6 +129,8 @@ bool start_refill()
 void clean_up_player()
 {
     remove_int(refill_stream);
+    refill_before_mixing(nullptr);
+    std::lock_guard<std::mutex> hold(refill_lock);
     // If sound was taken down already the stream's voice went with it; only the memory is left.
     if (player.stream && sound_installed())
         stop_audio_stream(player.stream);
@@ -131,14 +164,19 @@ int install_mod(int channels)
         }
         player.clean_up_registered = true;
     }
-    player.stream = stream;
-    player.channels = channels;
+    {
+        std::lock_guard<std::mutex> hold(refill_lock);
+        player.stream = stream;
+        player.channels = channels;
+    }
     // Refilling starts now so that the stream carries silence until a tune plays.
     if (!start_refill()) {
+        std::lock_guard<std::mutex> hold(refill_lock);
         stop_audio_stream(stream);
         player.stream = nullptr;
         return -1;
     }
+    refill_before_mixing(refill_before_mix);
     return 0;
 }
 
@@ -170,8 +208,11 @@ void play_mod(mod_tune *tune, int loop)
     if (!player.stream)
         return;
     remove_int(refill_stream);
-    player.playing = tune;
-    if (tune)
-        start_mod_render(tune->render, player.channels, loop != 0);
+    {
+        std::lock_guard<std::mutex> hold(refill_lock);
+        player.playing = tune;
+        if (tune)
+            start_mod_render(tune->render, player.channels, loop != 0);
+    }
     start_refill();
 }

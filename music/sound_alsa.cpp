@@ -150,8 +150,13 @@ snd_pcm_t *open_device(unsigned int &rate, bool &is_signed, std::string &error)
     return pcm;
 }
 
+// The module player's refill, set by the main thread while the driver's thread may read it.
+std::atomic<void (*)()> refill_first{nullptr};
+
 void mix_ahead()
 {
+    if (void (*refill)() = refill_first.load())
+        refill();
     _mix_some_samples(reinterpret_cast<uintptr_t>(out.mixed.data()), 0, out.is_signed);
 }
 
@@ -439,4 +444,9 @@ void offer_recovering_sound_driver()
     // First in the list, so that autodetection tries it before the library's own ALSA driver,
     // which stays behind it as the fallback.
     _unix_register_digi_driver(driver.id, &driver, TRUE, TRUE);
+}
+
+void refill_before_mixing(void (*refill)())
+{
+    refill_first.store(refill);
 }

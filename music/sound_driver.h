@@ -8,3 +8,10 @@
 // going, tries the device again every second and says so in one line when it is back; the
 // library's own ALSA driver stays behind it. Elsewhere it does nothing.
 void offer_recovering_sound_driver();
+
+// Called by the module player on the main thread once its stream plays: refill is then called on
+// the driver's own thread before each period it mixes, so that the stream's next half is filled
+// before the mixer can reach it, however far the driver catches up at once after a stall and
+// however late the library's timer thread, which refills too, comes. Where the build has no
+// driver of its own, it does nothing, and the timer alone refills.
+void refill_before_mixing(void (*refill)());

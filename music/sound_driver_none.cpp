@@ -2,3 +2,5 @@
 #include "music/sound_driver.h"
 
 void offer_recovering_sound_driver() {}
+
+void refill_before_mixing(void (*)()) {}

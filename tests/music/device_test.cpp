@@ -1,6 +1,7 @@
 // The player through Allegro's digital sound, each case in a child process whose ALSA output is
 // captured into a WAV file; needs an X display (the library's system driver), no sound card.
 #include "music/mod.h"
+#include "music/sound_driver.h"
 #include "tests/music/tunes.h"
 #include "tests/support/test_support.h"
 
@@ -52,7 +53,33 @@ struct device_case {
     bool sounds;      // some captured value strays from silence
     bool ends_silent; // the last part of the capture is silence
     int slow_ms = 0;  // one render, a second into play, takes this much longer
+    int held_ms = 0;  // the library's timer thread, which also refills, held up a second in
 };
+
+// Another of the library's timer callbacks, which holds the timer thread up once, as load does.
+static std::atomic<int> ticks_before_hold{-1};
+static int hold_ms = 0;
+static void hold_timer_thread()
+{
+    if (ticks_before_hold.fetch_sub(1) == 0)
+        usleep(hold_ms * 1000);
+}
+
+// A tune whose sound never comes again within a few thousand frames: one held note of a long
+// looped sample of noise.
+xm_module noise_tune()
+{
+    xm_module module = tone_tune(4, {{{0}}});
+    std::vector<std::int16_t> &data = module.instruments[0].sample.data;
+    data.clear();
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 60000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        data.push_back(static_cast<std::int16_t>(static_cast<int>(state >> 16) - 32768) / 2);
+    }
+    module.instruments[0].sample.loop_length = 60000;
+    return module;
+}
 
 // Exit codes of the child, one per step that can go wrong.
 enum child_status {
@@ -77,6 +104,7 @@ int play_in_child(const device_case &c, const std::string &dir)
         return CHILD_NO_SOUND;
     install_timer();
     reserve_voices(16, -1);
+    offer_recovering_sound_driver();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) < 0)
         return CHILD_NO_SOUND;
     if (install_mod(0) >= 0 || install_mod(33) >= 0 || install_mod(-1) >= 0)
@@ -90,6 +118,10 @@ int play_in_child(const device_case &c, const std::string &dir)
     set_mod_volume(c.volume);
     slow_render_ms = c.slow_ms;
     renders_before_slow = c.slow_ms > 0 ? 20 : -1;
+    hold_ms = c.held_ms;
+    ticks_before_hold = c.held_ms > 0 ? 100 : -1;
+    if (c.held_ms > 0 && install_int(hold_timer_thread, 10) != 0)
+        return CHILD_NO_INSTALL;
     play_mod(tune, c.loop);
     rest(500);
     if (c.later_volume >= 0)
@@ -106,6 +138,25 @@ std::vector<std::uint16_t> captured_values(const std::string &wav)
     for (std::size_t i = 44; i + 1 < data.size(); i += 2)
         values.push_back(std::uint16_t(data[i] | data[i + 1] << 8));
     return values;
+}
+
+// Stretches of 512 frames that carry sound and come again, value for value, 1024 to 8192 frames
+// later (in steps of 1024): a stream whose half was not refilled in time plays it again.
+int repeated_stretches(const std::vector<std::uint16_t> &values)
+{
+    const std::size_t block = 2 * 512, step = 2 * 1024, farthest = 8 * step;
+    int repeats = 0;
+    for (std::size_t at = 0; at + farthest + block <= values.size(); at += block) {
+        const auto here = values.begin() + static_cast<std::ptrdiff_t>(at);
+        if (std::all_of(here, here + block, [&](std::uint16_t v) { return v == *here; }))
+            continue;
+        for (std::size_t lag = step; lag <= farthest; lag += step)
+            if (std::equal(here, here + block, here + static_cast<std::ptrdiff_t>(lag))) {
+                repeats++;
+                break;
+            }
+    }
+    return repeats;
 }
 
 bool near_silence(std::uint16_t value, int tolerance)
@@ -149,6 +200,8 @@ TEST(MusicDevice, PlaysThroughAnAudioStream)
         {"quiet tune, one render 200 ms late", tone_tune(4, {{{}}}), TRUE, 255, -1, false, true,
          200},
         {"tone, one render 200 ms late", tone_tune(4, {{{0}}}), TRUE, 255, -1, true, false, 200},
+        {"noise, the timer thread held up 150 ms", noise_tune(), TRUE, 255, -1, true, false, 0,
+         150},
     };
     for (const device_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +232,9 @@ TEST(MusicDevice, PlaysThroughAnAudioStream)
         const bool ends_silent = std::all_of(values.end() - tail, values.end(),
                                              [](std::uint16_t v) { return near_silence(v, 1); });
         EXPECT_EQ(half_made_sound(values), "");
+        if (c.held_ms > 0) {
+            EXPECT_EQ(repeated_stretches(values), 0);
+        }
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(ends_silent, c.ends_silent);
         std::filesystem::remove_all(dir);
