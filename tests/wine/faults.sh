@@ -18,7 +18,9 @@ while IFS='|' read -r name action limit expected_status expected; do
         fi
         # Past start-up, which takes the close button only once the loop is about to run.
         sleep "1.$((3 * n))"
-        eval "$action" || fail "$name, run $n: found no window of the piece's"
+        eval "$action"
+        acted=$?
+        [ "$acted" = 0 ] || fail "$name, run $n: found no window of the piece's (status $acted)"
         if ! wait_for_exit "$limit"; then
             fail "$name, run $n: still running $limit tenths of a second later"
             stop_zib
