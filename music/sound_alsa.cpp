@@ -186,6 +186,20 @@ int recover(int error)
     return snd_pcm_prepare(out.pcm);
 }
 
+// After an underrun or a suspend: true when the device takes sound again in this turn; false
+// when the turn ends, the device not ready yet or lost.
+bool came_back(int error)
+{
+    const int recovered = recover(error);
+    if (recovered == -EAGAIN)
+        return false;
+    if (recovered < 0) {
+        lose_device(recovered);
+        return false;
+    }
+    return true;
+}
+
 // Writes the periods the device has room for, up to as many as it can have played since the
 // last turn and one more, and never more than two: one a turn as a rule, like the library's
 // driver, and two a turn after a stall until the device is full again. (A device that takes
@@ -204,11 +218,8 @@ void feed_device()
     for (long turn = 0; turn < turns; ++turn) {
         snd_pcm_sframes_t room = snd_pcm_avail_update(out.pcm);
         if (room == -EPIPE || room == -ESTRPIPE) {
-            const int recovered = recover(int(room));
-            if (recovered == -EAGAIN)
+            if (!came_back(int(room)))
                 return;
-            if (recovered < 0)
-                return lose_device(recovered);
             continue;
         }
         if (room < 0)
@@ -219,11 +230,8 @@ void feed_device()
         if (written == -EAGAIN)
             return;
         if (written == -EPIPE || written == -ESTRPIPE) {
-            const int recovered = recover(int(written));
-            if (recovered == -EAGAIN)
+            if (!came_back(int(written)))
                 return;
-            if (recovered < 0)
-                return lose_device(recovered);
             continue;
         }
         if (written < 0)
