@@ -1,4 +1,5 @@
-// The module player: libopenmpt renders, an Allegro audio stream sounds, a timer callback refills.
+// The module player: libopenmpt renders, an Allegro audio stream sounds, a timer callback and
+// the piece's own sound driver refill.
 #include "music/mod.h"
 #include "music/render.h"
 #include "music/sound_driver.h"
@@ -77,12 +78,11 @@ std::mutex refill_lock;
 
 // Runs on the library's timer thread or the sound driver's, with refill_lock held.
 // get_audio_stream_buffer hands out each free fragment of the stream in turn and null once all
-// are filled. (Allegro's manual warns against calling it
-// from a timer handler because DOS ran those as interrupts; here the timer is an ordinary
-// thread.) Rendering takes up to a few milliseconds on some tunes, more when the thread is held
-// up; only the copy that follows it touches the stream's fragment, so a mixer that reaches the
-// fragment first plays its old sound. Nothing here allocates, waits or can throw; the guard
-// keeps it so.
+// are filled. (Allegro's manual warns against calling it from a timer handler because DOS ran
+// those as interrupts; here the timer is an ordinary thread.) Rendering takes up to a few
+// milliseconds on some tunes, more when the thread is held up; only the copy that follows it
+// touches the stream's fragment, so a mixer that reaches the fragment first plays its old sound.
+// Nothing here allocates, waits or can throw; the guard keeps it so.
 void fill_free_fragments() noexcept
 {
     try {
