@@ -112,16 +112,23 @@ async function test_sound(web, url) {
     let text = '';
     for (let i = 0; i < bytes.length; i += 65536)
       text += String.fromCharCode(...bytes.subarray(i, i + 65536));
-    return { lines: run.lines, silent: run.silent_frames, samples: btoa(text) };`);
+    return { lines: run.lines, silent: run.silent_frames, spells: run.dry_spells, samples: btoa(text) };`);
   if (run.lines.length)
     throw new Error(`the program wrote: ${run.lines.join(' | ')}`);
-  // WebKit's output, unlike Chromium's, now and then runs dry for a few tens of milliseconds when
-  // the whole test suite runs at once beside it (never when it runs alone here): that is told,
-  // and only an output that stays dry fails.
+  // WebKitGTK's output, unlike Chromium's, pulls its sound in bursts as its sink starts: on two
+  // cores it ran dry for 0.6-1.3 s within the first 2 s of sound, in quanta all reported at one
+  // instant while the page's main thread was free. Beside a whole suite it also ran dry for a few
+  // tens of milliseconds now and then. All of it is told; the first 2 s are not judged, and after
+  // them only an output that stays dry for half a second fails.
+  const settled_ms = 2000;
+  const later = run.spells.filter(([at]) => at > settled_ms).reduce((sum, [, frames]) => sum + frames, 0);
+  const dry = `the audio output ran dry for ${run.silent} frames, ${later} of them over ${settled_ms} ms ` +
+              `after the first block (${dry_in_front} in front); the last at ` +
+              `${run.spells.length ? run.spells[run.spells.length - 1][0] : '-'} ms`;
   if (run.silent)
-    console.log(`the audio output ran dry for ${run.silent} frames (${dry_in_front} of them in front)`);
-  if (run.silent > 44100 / 2)
-    throw new Error(`the audio output ran dry for ${run.silent} frames (${dry_in_front} of them in front)`);
+    console.log(dry);
+  if (later > 44100 / 2)
+    throw new Error(dry);
   check_against_tune(Buffer.from(run.samples, 'base64'), visible_s + hidden_s);
 }
 
