@@ -26,10 +26,15 @@ if ! wait_for_window; then
     fail "no window appeared; stdout: $(cat "$run/stdout")"
     finish
 fi
-sleep 1.5
-window=$(managed_window)
+# A manager on a loaded machine took more than 1.5 s to take the window on: up to 10 s here.
+for _ in $(seq 100); do
+    window=$(managed_window)
+    [ -n "$window" ] && xprop -root _NET_CLIENT_LIST | grep -q "$window" && break
+    sleep 0.1
+done
 xprop -root _NET_CLIENT_LIST | grep -q "$window" ||
     fail "the window $window is not in _NET_CLIENT_LIST: $(xprop -root _NET_CLIENT_LIST)"
+sleep 1
 for property in "_NET_WM_STATE|_NET_WM_STATE_FULLSCREEN" "_NET_WM_PID|$zib_pid" \
     'WM_CLASS|"zib", "zib"' 'WM_NAME|"zib"'; do
     name=${property%%|*}
