@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -88,11 +89,17 @@ static int on_refused_request(Display *display, XErrorEvent *error)
 }
 
 // The library sets neither handler, so these stand for the whole run; they are process-wide and
-// need no display.
+// need no display. A write to a server that is gone raises SIGPIPE on the thread that wrote,
+// which would end the piece at once without a word (status 141, once in some eight kills of the
+// server); ignored, the write fails and Xlib calls on_lost_connection.
 void end_on_display_loss()
 {
     XSetIOErrorHandler(on_lost_connection);
     XSetErrorHandler(on_refused_request);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void begin_refusable(Display *display)
