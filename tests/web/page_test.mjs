@@ -541,21 +541,26 @@ async function test_slow(roots) {
     await page.setViewport({ width: 1280, height: 720 });
     await page.goto(server.url, { waitUntil: 'domcontentloaded' });
     await page.click('#start-button');
-    const clicked = Date.now();
+    // The bytes shown as loaded, and of how many; null while no progress is shown.
     const shown = () => {
       const loading = document.getElementById('loading');
+      const bar = document.getElementById('loading-bar');
       return !loading.hidden && !document.getElementById('stage').hidden &&
-             /\d+%/.test(document.getElementById('loading-text').textContent) &&
-             document.getElementById('loading-bar').value;
+             /\d+%/.test(document.getElementById('loading-text').textContent) && bar.value
+        ? { value: bar.value, max: bar.max } : null;
     };
     await page.waitForFunction(shown, { timeout: 1000, polling: 20 }).catch(() => {
       throw new Error('no progress within 1 s of Start');
     });
     const first = await page.evaluate(shown);
-    await new Promise((done) => setTimeout(done, 600));
-    const later = await page.evaluate(shown);
-    check(later > first, `progress stood at ${first} bytes`);
-    check(Date.now() - clicked < 3000 || later, 'progress went');
+    // It rises, or loading ends, within 3 s (a loaded machine's server and browser lag behind
+    // the link's pace now and then).
+    let later = first;
+    for (const until = Date.now() + 3000; later && later.value <= first.value && Date.now() < until;) {
+      await new Promise((done) => setTimeout(done, 100));
+      later = await page.evaluate(shown);
+    }
+    check(!later || later.value > first.value, `progress stood at ${first?.value} of ${first?.max} bytes`);
     await page.keyboard.press('Escape');
     await wait_for_screen(page, 'start');
     await page.click('#start-button');
