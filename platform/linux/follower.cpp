@@ -109,7 +109,7 @@ static bool off_its_monitor(Display *display, Window window, const desktop_layou
 // monitor before the layout is kept again. A window manager places a window that is mapped
 // after a change by what it knows then; on a busy machine it has not always read the new monitors
 // yet, and then shows the window full screen on the old one. Later moves are the user's own.
-static const int watch_ms = 3000, settle_ms = 500;
+static const int watch_ms = 5000, settle_ms = 500;
 
 static long long now_ms()
 {

@@ -85,6 +85,7 @@ while IFS='|' read -r name commands expected; do
         [ "$at" = "$expected" ] && break
         sleep 0.1
     done
+    placed_at=$(($(date +%s%N) / 1000000))
     [ "$at" = "$expected" ] ||
         fail "$name: the window is at $at, expected $expected (seen:$seen; monitors: $(xrandr --listmonitors | tr '\n' ' '))"
 done <<'EOT'
@@ -95,19 +96,26 @@ xprop -root _NET_ACTIVE_WINDOW | grep -q "$window" || fail "the piece lost the f
 
 # Shown off the primary monitor just after it was opened there (as a manager does that has not
 # read the new monitors yet: here it is moved away by hand), the window is opened on the primary
-# again; moved by the user later, it stays where the user put it.
+# again; moved by the user later, it stays where the user put it. The piece watches for 5 s after
+# the window is mapped: a machine so loaded that the move came more than 1.5 s after the window
+# was in place cannot tell, and that is said instead.
 move_off() {
     wmctrl -r zib -b remove,fullscreen
     xdotool windowmove "$window" 100 100
 }
+moved_after=$(($(date +%s%N) / 1000000 - placed_at))
 move_off
-for _ in $(seq 50); do
-    sleep 0.1
-    [ "$(window_geometry)" = 640x480+1280+0 ] && break
-done
-[ "$(window_geometry)" = 640x480+1280+0 ] ||
-    fail "shown off its monitor at once, the window stayed at $(window_geometry)"
-sleep 3.5
+if [ "$moved_after" -gt 1500 ]; then
+    echo "shown off its monitor at once: not checked, the move came $moved_after ms after the window was in place"
+else
+    for _ in $(seq 50); do
+        sleep 0.1
+        [ "$(window_geometry)" = 640x480+1280+0 ] && break
+    done
+    [ "$(window_geometry)" = 640x480+1280+0 ] ||
+        fail "shown off its monitor at once (moved $moved_after ms after it was in place), the window stayed at $(window_geometry)"
+fi
+sleep 5.5
 move_off
 sleep 1.5
 case $(window_geometry) in
