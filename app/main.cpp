@@ -2,6 +2,8 @@
 #include "platform/display_loss.h"
 #include "app/failure_reason.h"
 #include "app/frame_clock.h"
+#include "app/keys.h"
+#include "app/options.h"
 #include "app/piece.h"
 #include "app/present.h"
 #include "app/screen.h"
@@ -15,6 +17,7 @@
 #include "scene/scene_pass.h"
 
 #include <allegro.h>
+#include <cstring>
 #include <string>
 
 // One start-up failure: its fixed line on standard output, the reason on standard error, and the
@@ -27,9 +30,23 @@ static int fail(const char *message, const std::string &reason)
     return 1;
 }
 
-int main()
+int main(int argc, char **argv)
 {
     open_standard_streams();
+    piece_options options;
+    {
+        std::string message;
+        switch (read_options(argc, argv, options, message)) {
+        case OPTIONS_HELP:
+            write_standard_stream(1, options_help(), std::strlen(options_help()));
+            return 0;
+        case OPTIONS_REFUSED:
+            say_on_standard_error(message);
+            return 2;
+        case OPTIONS_PLAY:
+            break;
+        }
+    }
     // Initialise, strictly in this order: library, timer, keyboard, screen, clock, data, sound,
     // music, then the scene state. Every failure leaves the rest to the exit-time clean-ups.
     if (allegro_init() != 0)
@@ -91,6 +108,15 @@ int main()
     // Loop: Esc must be down when the test is made, once per pass, before the wait.
     while (!key[KEY_ESC] && !stop_requested()) {
         wait_for_frame();
+        // Every key of the piece's since the last pass, however briefly it was down.
+        for (piece_key k = next_piece_key(); k != PIECE_KEY_NONE; k = next_piece_key()) {
+            switch (k) {
+            case PIECE_KEY_MUTE:
+            case PIECE_KEY_WINDOW:
+            case PIECE_KEY_NONE:
+                break;
+            }
+        }
         // A new screen size or primary monitor moves the picture before this pass draws it.
         follow_desktop(presenting);
         draw_scene_pass(canvas, scene, scene_data);
