@@ -6,8 +6,9 @@
 //                      whole number of 1024 frames later (what a looping stream plays when it is
 //                      not refilled in time), P the largest sample (up to 32768)
 //   examine quiet FILE prints "sound_ms A quiet_ms Q then_ms B" for a signed 16-bit recording:
-//                      the longest stretch of digital silence between sounds (Q), the time
-//                      from the first sound to it (A) and from its end to the last sound (B)
+//                      the longest stretch of digital silence between sounds (Q, 0 when none
+//                      lasts 20 ms), the time from the first sound to it (A) and from its end
+//                      to the last sound (B)
 //   examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y
 //                      prints "pass N", "tear N/N+1" or "no match (...)", then ", outside black"
 //                      or ", outside N pixels lit", for an xwd screenshot that should show a pass
@@ -123,8 +124,11 @@ static int examine_quiet(const std::vector<unsigned char> &bytes)
     }
     if (first_sound < 0)
         return std::puts("no sound at all"), 1;
-    if (longest == 0)
-        longest_from = last_sound;
+    // Music passes through silence for a few samples now and then; a quiet is 20 ms or more.
+    if (longest < layout.rate / 50) {
+        longest = 0;
+        longest_from = last_sound + 1;
+    }
     const auto ms = [&](long frames) { return frames * 1000 / layout.rate; };
     std::printf("sound_ms %ld quiet_ms %ld then_ms %ld\n", ms(longest_from - first_sound),
                 ms(longest), ms(last_sound + 1 - longest_from - longest));

@@ -5,31 +5,38 @@
 # in real time into $run/sound.wav.
 . "$(dirname "$0")/lib.sh"
 
+# Waits up to ten seconds for the recording so far to show what the condition in "$@" says of
+# examine's figures ($2 the sound before the longest silence, $4 that silence, $6 the sound
+# after it, all in ms); leaves the figures in $quiet.
+wait_for_sound() {
+    for _ in $(seq 100); do
+        if quiet=$("$EXAMINE" quiet "$run/sound.wav" 2>/dev/null) && (
+            set -- $quiet
+            eval "$condition"
+        ); then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # M, tapped, silences the tune within the sound's latency and, tapped again, brings it back; the
-# piece plays on in between.
+# piece plays on in between. Each step waits for the sound to show it, however slow the machine.
 case_mute() {
-    # The sound starts a second or so after the window, once the sound server has taken the
-    # stream.
-    sleep 2.5
-    xdotool key m
-    sleep 1.5
+    condition='[ "$2" -ge 1000 ]'
+    wait_for_sound || fail "no second of sound before M: $quiet"
     xdotool key m
     sleep 1.5
     kill -0 "$zib_pid" 2>/dev/null || fail "the piece ended after M"
-    hold_esc_until_exit
-    [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
-    stop_recording
-    if ! quiet=$("$EXAMINE" quiet "$run/sound.wav"); then
-        fail "$quiet"
-        return
-    fi
-    echo "sound: $quiet"
-    set -- $quiet
+    xdotool key m
     # Both taps are heard after about the same latency, so the silence lasts about as long as
     # the 1.5 s or more between them.
-    [ "$2" -ge 500 ] || fail "no sound before the first M: $quiet"
-    [ "$4" -ge 1000 ] || fail "no silence of 1.5 s after M: $quiet"
-    [ "$6" -ge 500 ] || fail "the second M did not bring the sound back: $quiet"
+    condition='[ "$4" -ge 1000 ] && [ "$6" -ge 500 ]'
+    wait_for_sound || fail "no silence of 1.5 s between the two taps of M with sound after it: $quiet"
+    echo "sound: $quiet"
+    hold_esc_until_exit
+    [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 }
 
 recorder=""
