@@ -2,6 +2,7 @@
 // where most of its area flashed too often.
 #include "flash_analysis.h"
 
+#include <array>
 #include <bitset>
 #include <cmath>
 
@@ -15,21 +16,17 @@ const int MOST_TRANSITIONS = 6;
 const double MOST_SHARE = 0.25;
 
 // The sRGB curve undone, for each byte value.
-static float linear_channel(int value)
+static const std::array<float, 256> &linear_table()
 {
-    const double v = value / 255.0;
-    return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-}
-
-static const float *linear_table()
-{
-    static float table[256];
-    static bool made = false;
-    if (!made) {
-        for (int v = 0; v < 256; v++)
-            table[v] = linear_channel(v);
-        made = true;
-    }
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int value = 0; value < 256; value++) {
+            const double v = value / 255.0;
+            t[value] =
+                static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return t;
+    }();
     return table;
 }
 
@@ -152,7 +149,7 @@ static void judge_second(flash_analysis &a, flash_channel &c)
 
 void add_flash_frame(flash_analysis &a, const std::uint8_t *rgb)
 {
-    const float *linear = linear_table();
+    const std::array<float, 256> &linear = linear_table();
     for (std::size_t p = 0; p < a.counts.size(); p++) {
         const float r = linear[rgb[3 * p]], g = linear[rgb[3 * p + 1]], b = linear[rgb[3 * p + 2]];
         const float luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
