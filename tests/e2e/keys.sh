@@ -2,8 +2,9 @@
 # The piece's keys besides Esc, one case a run: KEYS_CASE names the case, a function below that
 # plays the keys to the running piece and checks what they did. ZIB_ARGS holds the piece's
 # options for the case. Its sound is recorded from a private PulseAudio's sink (tests/pulse_run.sh)
-# in real time into $run/sound.wav.
-. "$(dirname "$0")/lib.sh"
+# in real time into $run/sound.wav. KEYS_LIB names the shared steps to take, those of Wine's for
+# the Windows build (../wine/lib.sh), else lib.sh here.
+. "${KEYS_LIB:-$(dirname "$0")/lib.sh}"
 
 # Waits up to ten seconds for the recording so far to show what the condition in "$@" says of
 # examine's figures ($2 the sound before the longest silence, $4 that silence, $6 the sound
@@ -57,6 +58,8 @@ if ! wait_for_window; then
     stop_recording
     finish
 fi
+# Without a window manager Wine gives the keys to the window under the pointer.
+xdotool mousemove 320 240
 "case_$KEYS_CASE"
 stop_recording
 finish
