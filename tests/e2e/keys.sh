@@ -32,8 +32,9 @@ case_mute() {
     kill -0 "$zib_pid" 2>/dev/null || fail "the piece ended after M"
     xdotool key m
     # Both taps are heard after about the same latency, so the silence lasts about as long as
-    # the 1.5 s or more between them.
-    condition='[ "$4" -ge 1000 ] && [ "$6" -ge 500 ]'
+    # the 1.5 s or more between them; a main thread held up after the first tap shortens it,
+    # and the tune itself is never silent for even 50 ms.
+    condition='[ "$4" -ge 500 ] && [ "$6" -ge 500 ]'
     wait_for_sound || fail "no silence of 1.5 s between the two taps of M with sound after it: $quiet"
     echo "sound: $quiet"
     hold_esc_until_exit
