@@ -101,7 +101,8 @@ int main(int argc, char **argv)
         return fail("Egad! No canvas worky!", "no memory for the 320x240 canvas or its enlarging");
     // The pose reset, then the first random draws of the run: the tile field's first deal.
     scene_state scene;
-    start_scene(scene);
+    start_scene(scene, options.calm);
+    bool muted = false;
 
     catch_stop_requests();
 
@@ -112,6 +113,10 @@ int main(int argc, char **argv)
         for (piece_key k = next_piece_key(); k != PIECE_KEY_NONE; k = next_piece_key()) {
             switch (k) {
             case PIECE_KEY_MUTE:
+                // The tune plays on unheard, so unmuting brings it back where it has got to.
+                muted = !muted;
+                set_mod_volume(muted ? 0 : PIECE_VOLUME);
+                break;
             case PIECE_KEY_WINDOW:
             case PIECE_KEY_NONE:
                 break;

@@ -6,15 +6,17 @@
 const char *options_help()
 {
     return "Usage: zib [--calm] [--window]\n"
-           "Two dancers jump about in front of a flickering floor of tiles to a looping tune.\n"
+           "Two dancers jump about to a looping tune on a flickering floor of lit tiles.\n"
            "\n"
            "Options:\n"
-           "  --calm      no part of the picture flashes more than three times a second\n"
+           "  --calm      calm: the floor and the roaming dancer move on only with the pose,\n"
+           "              four times a second, so that nothing flashes more than three times\n"
+           "              a second (for people who are sensitive to flashing light)\n"
            "  --window    start in a window rather than full screen\n"
            "  -h, --help  show this help and end\n"
            "\n"
            "Keys:\n"
-           "  Esc (held)         end the piece\n"
+           "  Esc (held)         end the piece (on Windows, Alt+F4 too)\n"
            "  M                  mute or unmute the tune\n"
            "  Alt+Enter or F11   switch between full screen and a window\n";
 }

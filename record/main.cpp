@@ -1,5 +1,5 @@
 // The recorder: the piece's frames and tune rendered offline, frame for frame, into a video file.
-//   zib-record OUTPUT [--seconds S] [--data FILE] [--tune FILE] [--scale K]
+//   zib-record OUTPUT [--seconds S] [--data FILE] [--tune FILE] [--scale K] [--calm]
 #include "app/piece.h"
 #include "app/present.h"
 #include "music/mod.h"
@@ -42,6 +42,7 @@ struct record_options {
     const char *data = "zibdata.dat";
     const char *tune = "zib.xm";
     int scale = 4;
+    bool calm = false; // the piece's calm mode
 };
 
 // Set by the signal handler, read by the loop once a frame: the only state two contexts share.
@@ -92,10 +93,12 @@ static bool read_scale(const char *text, int &scale)
 static bool read_options(int argc, char **argv, record_options &options, std::string &error)
 {
     const char *usage = "usage: zib-record OUTPUT.mp4|OUTPUT.mkv [--seconds S] [--data FILE] "
-                        "[--tune FILE] [--scale K]";
+                        "[--tune FILE] [--scale K] [--calm]";
     for (int i = 1; i < argc; i++) {
         const std::string name = argv[i];
-        if (name.size() > 2 && name.compare(0, 2, "--") == 0) {
+        if (name == "--calm") {
+            options.calm = true;
+        } else if (name.size() > 2 && name.compare(0, 2, "--") == 0) {
             if (i + 1 == argc) {
                 error = name + " needs a value; " + usage;
                 return false;
@@ -256,10 +259,10 @@ int main(int argc, char **argv)
         return fail(std::string(options.output) + ": " + error);
     }
 
-    // The scene as the piece starts it: a fresh stream, the pose reset, the field dealt; the tune
-    // from its start, looping as the piece plays it.
+    // The scene as the piece starts it: a fresh stream, the pose reset, the field dealt, calm if
+    // asked; the tune from its start, looping as the piece plays it.
     scene_state scene;
-    start_scene(scene);
+    start_scene(scene, options.calm);
     start_mod_render(tune, PIECE_CHANNELS, true);
 
     // Loop: frame n is the canvas after pass n + 1, with the sound of its sixtieth of a second.

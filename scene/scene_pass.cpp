@@ -3,8 +3,9 @@
 
 #include "scene/random_stream.h"
 
-void start_scene(scene_state &scene)
+void start_scene(scene_state &scene, bool calm)
 {
+    scene.calm = calm;
     reset_scene_rand();
     reset_pose(scene.pose, scene.pose_counter);
     fill_tile_field(scene.tile_field);
@@ -15,6 +16,9 @@ void update_scene(scene_state &scene)
 {
     // The order of these three is the order of the run's random draws.
     advance_pose(scene.pose, scene.pose_counter);
+    // A new pose leaves the counter at 0; between poses a calm scene holds still.
+    if (scene.calm && scene.pose_counter != 0)
+        return;
     redeal_tile_field(scene.tile_field);
     scene.roaming_anchor = pick_roaming_anchor();
 }

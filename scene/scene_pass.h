@@ -15,16 +15,21 @@ struct scene_state {
     int pose[POSE_LAYERS];
     int pose_counter;
     int roaming_anchor;
+    // Calm: the floor and the roaming dancer move on only when the pose does, four times a
+    // second, so that no part of the picture changes more often than that.
+    bool calm;
 };
 
 // Called once before the first pass, on the thread that draws (the piece's main thread): this
 // thread's stream back at its start, then the pose reset and the field dealt as the piece's
-// start-up does. Until the first update the roaming dancer stands on the home dancer.
-void start_scene(scene_state &scene);
+// start-up does. Until the first update the roaming dancer stands on the home dancer. calm as
+// the run was asked for; it changes nothing until the first update.
+void start_scene(scene_state &scene, bool calm = false);
 
 // Called once per pass after start_scene, on the same thread: the pass's draws from the stream
 // in their fixed order (the pose on every fifteenth pass, the tile field cell by cell, the
-// roaming anchor), all in the state and none on the canvas.
+// roaming anchor), all in the state and none on the canvas. A calm scene counts the pass and
+// draws the rest only on the passes that draw a new pose.
 void update_scene(scene_state &scene);
 
 // Called after start_scene, on the thread that owns canvas, as often as wanted: the canvas

@@ -21,7 +21,7 @@ serve:   @web python3
 test:    @run @preview @bench @video @package @windows @web @serve
 test:    chromium firefox-esr webkit2gtk-driver gstreamer1.0-pulseaudio
 test:    npm
-test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils
+test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils libxfixes-dev
 test:    lintian desktop-file-utils man-db wine wine64 unzip
 test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils openbox wmctrl
 fresh:   debootstrap xvfb xdotool x11-apps pulseaudio pulseaudio-utils

@@ -11,6 +11,7 @@
 
 #include "platform/standard_streams.h"
 #include "platform/windows/desktop_messages.h"
+#include "platform/windows/window_conventions.h"
 #include "platform/windows/window_stop.h"
 
 #include <allegro.h>
@@ -29,10 +30,14 @@ static void on_exit()
 }
 
 // Called by the library's window procedure on its window thread, before it handles the message.
-// The library keeps one such hook, so the desktop's messages are passed on from here.
-static int before_window_message(HWND, UINT message, WPARAM, LPARAM, int *)
+// The library keeps one such hook, so the desktop's messages and the window's conventions are
+// passed on from here.
+static int before_window_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
+                                 int *result)
 {
     note_desktop_message(message);
+    if (answer_as_windows_does(window, message, wparam, lparam, result))
+        return 0; // answered: the library never sees it
     if (message != WM_DESTROY || shutting_down)
         return 1; // the library handles the message as ever
     // Said once, however many come; only the window thread reads and writes it.

@@ -5,6 +5,10 @@
 //                      sound has begun, a repeat a block of sound that comes again unchanged a
 //                      whole number of 1024 frames later (what a looping stream plays when it is
 //                      not refilled in time), P the largest sample (up to 32768)
+//   examine quiet FILE prints "sound_ms A quiet_ms Q then_ms B" for a signed 16-bit recording:
+//                      the longest stretch of digital silence between sounds (Q, 0 when none
+//                      lasts 20 ms), the time from the first sound to it (A) and from its end
+//                      to the last sound (B)
 //   examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y
 //                      prints "pass N", "tear N/N+1" or "no match (...)", then ", outside black"
 //                      or ", outside N pixels lit", for an xwd screenshot that should show a pass
@@ -92,6 +96,42 @@ static int examine_wav(const std::vector<unsigned char> &bytes)
         peak = std::max(peak, std::abs(sample));
     }
     std::printf("samples %ld peak %d\n", frames, peak);
+    return 0;
+}
+
+// Muting makes the player carry digital silence: samples of 0 or 1 step, on every channel.
+static int examine_quiet(const std::vector<unsigned char> &bytes)
+{
+    wav_layout layout;
+    if (!find_wav_data(bytes, layout))
+        return std::puts("not 16-bit pcm wav"), 1;
+    const size_t frame_bytes = 2 * static_cast<size_t>(layout.channels);
+    long frame = 0, first_sound = -1, last_sound = -1, longest_from = 0, longest = 0;
+    for (size_t at = layout.data; at + frame_bytes <= bytes.size(); at += frame_bytes, frame++) {
+        bool silent = true;
+        for (int c = 0; c < layout.channels && silent; c++)
+            silent = std::abs(static_cast<std::int16_t>(bytes[at + 2 * c] | bytes[at + 2 * c + 1]
+                                                                                << 8)) <= 1;
+        if (silent)
+            continue;
+        if (first_sound < 0)
+            first_sound = frame;
+        else if (frame - last_sound - 1 > longest) {
+            longest = frame - last_sound - 1;
+            longest_from = last_sound + 1;
+        }
+        last_sound = frame;
+    }
+    if (first_sound < 0)
+        return std::puts("no sound at all"), 1;
+    // Music passes through silence for a few samples now and then; a quiet is 20 ms or more.
+    if (longest < layout.rate / 50) {
+        longest = 0;
+        longest_from = last_sound + 1;
+    }
+    const auto ms = [&](long frames) { return frames * 1000 / layout.rate; };
+    std::printf("sound_ms %ld quiet_ms %ld then_ms %ld\n", ms(longest_from - first_sound),
+                ms(longest), ms(last_sound + 1 - longest_from - longest));
     return 0;
 }
 
@@ -277,14 +317,15 @@ static int examine_frame(const char *data_path, const std::vector<unsigned char>
     return std::strncmp(match, "no match", 8) != 0 && lit_outside == 0 ? 0 : 1;
 }
 
-static const char usage[] =
-    "usage: examine wav|gaps FILE\n       examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y";
+static const char usage[] = "usage: examine wav|gaps|quiet FILE\n       examine frame ZIBDATA_DAT "
+                            "SCREEN_XWD MAX_PASSES K X Y";
 
 int main(int argc, char **argv)
 {
     const bool frame = argc == 8 && std::strcmp(argv[1], "frame") == 0;
     const bool sound =
-        argc == 3 && (std::strcmp(argv[1], "wav") == 0 || std::strcmp(argv[1], "gaps") == 0);
+        argc == 3 && (std::strcmp(argv[1], "wav") == 0 || std::strcmp(argv[1], "gaps") == 0 ||
+                      std::strcmp(argv[1], "quiet") == 0);
     if (!frame && !sound)
         return std::puts(usage), 2;
     // A run that went wrong leaves no file or an empty one; the caller prints this line as the
@@ -302,6 +343,8 @@ int main(int argc, char **argv)
     wav_layout layout;
     if (!find_wav_data(bytes, layout))
         return std::printf("%s: %s is no 16-bit PCM WAV file\n", what, path), 1;
+    if (std::strcmp(argv[1], "quiet") == 0)
+        return examine_quiet(bytes);
     return std::strcmp(argv[1], "wav") == 0 ? examine_wav(bytes) : examine_gaps(bytes);
 }
 END_OF_MAIN()

@@ -40,15 +40,15 @@ run_zib_to_end() {
     status=$?
 }
 
-# Starts the program in the background, its output in $run/stdout and $run/stderr and any further
-# redirections of its streams in "$@" (">&-", say) applied after those, with a core limit that
-# lets a crash leave a core in the run folder; leaves $zib_pid.
+# Starts the program in the background with the options in ZIB_ARGS, its output in $run/stdout
+# and $run/stderr and any further redirections of its streams in "$@" (">&-", say) applied after
+# those, with a core limit that lets a crash leave a core in the run folder; leaves $zib_pid.
 start_zib() {
     redirect=$*
     (
         cd "$run/cwd" || exit 1
         ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
-        eval "HOME=\"\$run/home\" exec \"\$ZIB\" >\"\$run/stdout\" 2>\"\$run/stderr\" $redirect"
+        eval "HOME=\"\$run/home\" exec \"\$ZIB\" \${ZIB_ARGS:-} >\"\$run/stdout\" 2>\"\$run/stderr\" $redirect"
     ) &
     zib_pid=$!
 }

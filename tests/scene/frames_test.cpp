@@ -172,3 +172,42 @@ TEST(SceneFrames, FortiethPassIsGolden)
         draw_scene_pass(canvas.get(), run, data);
     EXPECT_EQ(canvas_checksum(canvas.get()), 3354159393u);
 }
+
+// A calm run moves the floor and the roaming dancer on only with the pose: its stream serves a
+// whole pass of the model on every fifteenth pass and nothing in between, so the picture changes
+// four times a second and holds still otherwise; before the first pose the roaming dancer stands
+// on the home dancer.
+TEST(SceneFrames, CalmPassesMoveOnlyWithThePose)
+{
+    DATAFILE *data = fixture_data("complete.dat");
+    ASSERT_TRUE(data);
+    bitmap_ptr canvas = make_canvas(), before = make_canvas();
+    scene_state run;
+    start_scene(run, true);
+    model_scene model;
+    model_start(model);
+    int roaming = HOME_ANCHOR, changes = 0;
+    for (int pass = 1; pass <= 120; pass++) {
+        const bool new_pose = model.pose_counter + 1 == FRAMES_PER_POSE;
+        if (new_pose)
+            roaming = model_pass(model);
+        else
+            model.pose_counter++;
+        blit(canvas.get(), before.get(), 0, 0, 0, 0, 320, 240);
+        draw_scene_pass(canvas.get(), run, data);
+        picture expected;
+        paint_tile_field(expected, model.tile_field);
+        paint_dancer(expected, model.pose, HOME_ANCHOR);
+        paint_dancer(expected, model.pose, roaming);
+        ASSERT_TRUE(canvas_matches(canvas.get(), expected)) << "pass " << pass;
+        bool changed = false;
+        for (int y = 0; y < 240 && !changed; y++)
+            for (int x = 0; x < 320 && !changed; x++)
+                changed = pixel(canvas.get(), x, y) != pixel(before.get(), x, y);
+        if (pass > 1) {
+            ASSERT_EQ(changed, new_pose) << "pass " << pass;
+            changes += changed;
+        }
+    }
+    EXPECT_EQ(changes, 8);
+}

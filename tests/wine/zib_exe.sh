@@ -1,4 +1,4 @@
 #!/bin/sh
 # The Windows build of the piece as the end-to-end steps start it: under Wine, from the folder
-# it was started in.
-exec "$WINE" "$ZIB_EXE"
+# it was started in, with the options given.
+exec "$WINE" "$ZIB_EXE" "$@"
