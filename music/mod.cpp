@@ -24,7 +24,7 @@ namespace
 // Stream and refill timing, at 44100 frames a second.
 //
 // The stream is a looping voice over two halves of stream_fragment frames (4096: 93 ms). The
-// sound driver mixes 1024 frames at a time, one period (23 ms), on its own 10 ms turns, so the
+// sound driver mixes 1024 frames at a time, one period (23 ms), on its own turns, so the
 // voice stays in each half for four periods, about 93 ms. The refill finds the half just left
 // free while the voice is in the other one and has to fill it before the voice comes back, or
 // the whole stream plays its old 186 ms again; polling every refill_period_ms, that takes a timer

@@ -21,6 +21,7 @@
 #include <allegro/platform/aintunix.h>
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -41,8 +42,11 @@ const unsigned int buffer_periods = 5;
 const double retry_seconds = 1.0;
 // The most periods mixed in one turn: 2048 frames, no more than one half of the player's stream.
 const long most_periods_a_turn = 2;
+// The driver's turns come a period apart (23 ms), to an absolute time: the device then has room
+// for the next period as a rule, and one turn writes one. A turn that comes late finds room for
+// two and writes both, so the buffer is full again after a late turn, as after a stall.
 
-// The driver's state. The driver's own thread reaches it through update alone, 10 ms apart; the
+// The driver's state. The driver's own thread reaches it through update alone, a period apart; the
 // main thread only in init and exit, before that thread starts and after it has ended.
 struct alsa_output {
     std::string device; // the ALSA name: [sound] alsa_device of allegro.cfg, else "default"
@@ -275,7 +279,7 @@ void keep_time_without_device()
     say_on_standard_error("the sound is back on the ALSA device " + out.device);
 }
 
-// Runs on the driver's own thread, every 10 ms.
+// Runs on the driver's own thread, a period apart.
 void update()
 {
     if (out.lost)
@@ -293,9 +297,13 @@ std::atomic<bool> feeding{false};
 
 void feed_until_stopped()
 {
+    const auto turn = std::chrono::nanoseconds(1000000000LL * period_frames / out.rate);
+    auto next = std::chrono::steady_clock::now();
     while (feeding.load()) {
         update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // After a stall of the thread the turns go on from now, not in a burst.
+        next = std::max(next + turn, std::chrono::steady_clock::now());
+        std::this_thread::sleep_until(next);
     }
 }
 
