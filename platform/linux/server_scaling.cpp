@@ -532,3 +532,9 @@ void stop_server_scaling(server_scaling *s)
     XUNLOCK();
     delete s;
 }
+
+server_upload server_scaling_upload(const server_scaling *s)
+{
+    const XImage *image = s->images[0];
+    return {image->bits_per_pixel, static_cast<long>(image->bytes_per_line) * s->height, s->shared};
+}
