@@ -40,7 +40,8 @@ namespace
 // only briefly and needs no thread of its own. Where the sound driver is the piece's own, it
 // also refills before each period it mixes: the voice is then never more than a period into a
 // half when the other one is filled, whatever the timer thread's lateness, and a driver that
-// catches up after a stall (two periods a turn) cannot outrun the refill.
+// catches up after a stall (two periods a turn) cannot outrun the refill; the timer's poll is
+// then left out, as it would only wake the machine a hundred times a second for nothing.
 // Latency: a change (start, volume) reaches the next half filled, at most 93 ms + 10 ms away;
 // that half plays after the one now playing, 93 ms more; the mixer works a period ahead (23 ms
 // and a tick) and the driver's buffer follows (four periods, 93 ms): about 320 ms, and nothing in
@@ -59,6 +60,7 @@ struct mod_player {
     mod_tune *playing = nullptr;
     int channels = 0;
     bool clean_up_registered = false;
+    bool timer_refills = false; // the driver does not refill before it mixes
     std::int16_t rendered[2 * stream_fragment] = {};
 };
 mod_player player;
@@ -170,13 +172,14 @@ int install_mod(int channels)
         player.channels = channels;
     }
     // Refilling starts now so that the stream carries silence until a tune plays.
-    if (!start_refill()) {
+    player.timer_refills = !refill_before_mixing(refill_before_mix);
+    if (player.timer_refills && !start_refill()) {
+        refill_before_mixing(nullptr);
         std::lock_guard<std::mutex> hold(refill_lock);
         stop_audio_stream(stream);
         player.stream = nullptr;
         return -1;
     }
-    refill_before_mixing(refill_before_mix);
     return 0;
 }
 
@@ -207,12 +210,14 @@ void play_mod(mod_tune *tune, int loop)
 {
     if (!player.stream)
         return;
-    remove_int(refill_stream);
+    if (player.timer_refills)
+        remove_int(refill_stream);
     {
         std::lock_guard<std::mutex> hold(refill_lock);
         player.playing = tune;
         if (tune)
             start_mod_render(tune->render, player.channels, loop != 0);
     }
-    start_refill();
+    if (player.timer_refills)
+        start_refill();
 }

@@ -462,7 +462,8 @@ void offer_recovering_sound_driver()
     _unix_register_digi_driver(driver.id, &driver, TRUE, TRUE);
 }
 
-void refill_before_mixing(void (*refill)())
+bool refill_before_mixing(void (*refill)())
 {
     refill_first.store(refill);
+    return digi_driver == &driver;
 }
