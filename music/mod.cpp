@@ -24,8 +24,8 @@ namespace
 // Stream and refill timing, at 44100 frames a second.
 //
 // The stream is a looping voice over two halves of stream_fragment frames (4096: 93 ms). The
-// sound driver mixes 1024 frames at a time, one period (23 ms), on its own turns, so the
-// voice stays in each half for four periods, about 93 ms. The refill finds the half just left
+// sound driver mixes 2048 frames at a time, one period (46 ms), on its own turns, so the
+// voice stays in each half for two periods, about 93 ms. The refill finds the half just left
 // free while the voice is in the other one and has to fill it before the voice comes back, or
 // the whole stream plays its old 186 ms again; polling every refill_period_ms, that takes a timer
 // thread held up for about 80 ms. The timer thread is shared with the 60 Hz frame tick; under
@@ -43,8 +43,8 @@ namespace
 // catches up after a stall (two periods a turn) cannot outrun the refill; the timer's poll is
 // then left out, as it would only wake the machine a hundred times a second for nothing.
 // Latency: a change (start, volume) reaches the next half filled, at most 93 ms + 10 ms away;
-// that half plays after the one now playing, 93 ms more; the mixer works a period ahead (23 ms
-// and a tick) and the driver's buffer follows (four periods, 93 ms): about 320 ms, and nothing in
+// that half plays after the one now playing, 93 ms more; the mixer works a period ahead (46 ms
+// and a turn) and the driver's buffer follows (two periods, 93 ms): about 340 ms, and nothing in
 // the piece answers input through the sound.
 const int stream_fragment = 4096;
 const int refill_period_ms = 10;
