@@ -503,11 +503,12 @@ void present_through_server(server_scaling *s, BITMAP *canvas)
     if (narrow)
         XRenderComposite(s->display, PictOpSrc, s->narrow_picture, None, s->canvas_picture, 0, 0, 0,
                          0, 0, 0, s->width, s->height);
-    composite_picture(*s);
-    // Sent after what Xlib holds of the frame, which xcb has it write out first.
+    // Asked right after the upload, which xcb has Xlib write out first: its answer says the
+    // image has been read, and the composites that follow wait in order behind the next frame's.
     s->answers[turn] = xcb_get_input_focus(s->connection);
     s->answer_asked[turn] = true;
-    xcb_flush(s->connection);
+    composite_picture(*s);
+    XFlush(s->display);
     s->frames_sent++;
     if (!showing) {
         showing = s;
