@@ -142,16 +142,16 @@ static bool make_shared_images(server_scaling &s, Visual *visual, int depth)
         if (s.segment.shmid >= 0)
             s.segment.shmaddr = static_cast<char *>(shmat(s.segment.shmid, nullptr, 0));
     }
+    // Marked for removal at once (Linux lets the server attach it still): it goes when the
+    // server and the piece have both let go, even when the piece is ended without its clean-up.
+    if (s.segment.shmid >= 0)
+        shmctl(s.segment.shmid, IPC_RMID, nullptr);
     if (s.segment.shmaddr != reinterpret_cast<char *>(-1)) {
         for (int i = 0; i < IMAGES; i++)
             s.images[i]->data = s.segment.shmaddr + image_bytes * i;
         s.segment.readOnly = False;
         attached = XShmAttach(s.display, &s.segment) && server_took_all(s.display);
     }
-    // Marked for removal at once: it goes when the server and the piece have both let go, even
-    // when the piece is ended without its clean-up.
-    if (s.segment.shmid >= 0)
-        shmctl(s.segment.shmid, IPC_RMID, nullptr);
     if (!attached) {
         if (s.segment.shmaddr != reinterpret_cast<char *>(-1))
             shmdt(s.segment.shmaddr);

@@ -69,10 +69,9 @@ bool server_attaches_ours(Display *display)
     segment.shmid = shmid;
     segment.shmaddr = static_cast<char *>(shmat(shmid, nullptr, 0));
     segment.readOnly = False;
-    if (segment.shmaddr == reinterpret_cast<char *>(-1)) {
-        shmctl(shmid, IPC_RMID, nullptr);
+    shmctl(shmid, IPC_RMID, nullptr);
+    if (segment.shmaddr == reinterpret_cast<char *>(-1))
         return false;
-    }
     const int screen = DefaultScreen(display);
     const int depth = DefaultDepth(display, screen);
     XImage *image = XShmCreateImage(display, DefaultVisual(display, screen), depth, ZPixmap,
@@ -106,7 +105,6 @@ bool server_attaches_ours(Display *display)
         XDestroyImage(image);
     }
     shmdt(segment.shmaddr);
-    shmctl(shmid, IPC_RMID, nullptr);
     return shares;
 }
 
@@ -142,15 +140,13 @@ extern "C" int shmget(key_t key, size_t size, int flags)
     return get(key, size, (flags & ~0777) | 0600);
 }
 
-// Every segment attached by the server is marked for removal at once, so that it goes with the
-// last of the server and the piece to let go, however the piece ends. A segment the server
-// refuses is not attached: the caller sees False, as for one the request could not be made for.
+// Every segment is marked for removal before the server is asked to attach it (Linux lets a
+// marked segment be attached while it exists), so that it goes with the last of the server and
+// the piece to let go, however and whenever the piece ends: even while it waits for the server
+// to attach it. A segment the server refuses is not attached: the caller sees False, as for one
+// the request could not be made for.
 extern "C" Bool XShmAttach(Display *display, XShmSegmentInfo *segment)
 {
-    if (!real_attach(display, segment))
-        return False;
-    if (!server_took_all(display))
-        return False;
     shmctl(segment->shmid, IPC_RMID, nullptr);
-    return True;
+    return real_attach(display, segment) && server_took_all(display);
 }
