@@ -29,6 +29,11 @@ TEST(FramesInFlight, AServerThatAnswersNothingHoldsThePresentAfterTwoFrames)
     // the connection by the hundred before it filled.
     ASSERT_TRUE(server_scaling_upload(presenting.server).shared);
 
+    // The library's background thread would wait for the grabbed server's answer to its own
+    // round trip with its X lock held, and hold the present up there at any frame: its input
+    // handler is set to do nothing for the test.
+    _xwin_input_handler = [] {};
+
     Display *other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     XGrabServer(other);
