@@ -48,9 +48,10 @@ test: build windows web
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target zib_bench
+	@cmake --build $(BUILD) -j $(JOBS) --target zib_bench zib_present_bench zib_piece zib_least_player
 	$(BUILD)/zib_bench
 	$(BUILD)/zib_present_bench
+	BUILD=$(BUILD) ./tools/wake_ups.sh
 
 preview: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target preview

@@ -7,6 +7,7 @@
 #include "app/piece.h"
 #include "app/present.h"
 #include "app/screen.h"
+#include "platform/library_threads.h"
 #include "platform/sound_messages.h"
 #include "platform/stop_request.h"
 #include "datafile/datafile_check.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
     }
     // Initialise, strictly in this order: library, timer, keyboard, screen, clock, data, sound,
     // music, then the scene state. Every failure leaves the rest to the exit-time clean-ups.
+    offer_quiet_library_threads();
     if (allegro_init() != 0)
         return fail("Egad! No allegro worky!", library_start_reason());
     end_on_display_loss();

@@ -3,6 +3,7 @@
 // colour, and the widened row repeated down a strip that goes to the target in one blit.
 #include "app/present.h"
 
+#include "platform/library_threads.h"
 #include "platform/standard_streams.h"
 
 #include <algorithm>
@@ -83,6 +84,7 @@ extern "C" void present_canvas(BITMAP *canvas, BITMAP *target, const presenter &
 {
     if (presenting.server) {
         present_through_server(presenting.server, canvas);
+        wake_for_queued_events();
         return;
     }
     const picture_place &place = presenting.place;
@@ -114,4 +116,6 @@ extern "C" void present_canvas(BITMAP *canvas, BITMAP *target, const presenter &
         blit(strip, target, 0, 0, place.x, place.y + y * place.scale, width, place.scale);
     }
     release_bitmap(target);
+    if (target == screen)
+        wake_for_queued_events();
 }

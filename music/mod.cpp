@@ -24,8 +24,8 @@ namespace
 // Stream and refill timing, at 44100 frames a second.
 //
 // The stream is a looping voice over two halves of stream_fragment frames (4096: 93 ms). The
-// sound driver mixes 1024 frames at a time, one period (23 ms), on its own 10 ms turns, so the
-// voice stays in each half for four periods, about 93 ms. The refill finds the half just left
+// sound driver mixes 2048 frames at a time, one period (46 ms), on its own turns, so the
+// voice stays in each half for two periods, about 93 ms. The refill finds the half just left
 // free while the voice is in the other one and has to fill it before the voice comes back, or
 // the whole stream plays its old 186 ms again; polling every refill_period_ms, that takes a timer
 // thread held up for about 80 ms. The timer thread is shared with the 60 Hz frame tick; under
@@ -40,10 +40,11 @@ namespace
 // only briefly and needs no thread of its own. Where the sound driver is the piece's own, it
 // also refills before each period it mixes: the voice is then never more than a period into a
 // half when the other one is filled, whatever the timer thread's lateness, and a driver that
-// catches up after a stall (two periods a turn) cannot outrun the refill.
+// catches up after a stall (two periods a turn) cannot outrun the refill; the timer's poll is
+// then left out, as it would only wake the machine a hundred times a second for nothing.
 // Latency: a change (start, volume) reaches the next half filled, at most 93 ms + 10 ms away;
-// that half plays after the one now playing, 93 ms more; the mixer works a period ahead (23 ms
-// and a tick) and the driver's buffer follows (four periods, 93 ms): about 320 ms, and nothing in
+// that half plays after the one now playing, 93 ms more; the mixer works a period ahead (46 ms
+// and a turn) and the driver's buffer follows (two periods, 93 ms): about 340 ms, and nothing in
 // the piece answers input through the sound.
 const int stream_fragment = 4096;
 const int refill_period_ms = 10;
@@ -59,6 +60,7 @@ struct mod_player {
     mod_tune *playing = nullptr;
     int channels = 0;
     bool clean_up_registered = false;
+    bool timer_refills = false; // the driver does not refill before it mixes
     std::int16_t rendered[2 * stream_fragment] = {};
 };
 mod_player player;
@@ -170,13 +172,14 @@ int install_mod(int channels)
         player.channels = channels;
     }
     // Refilling starts now so that the stream carries silence until a tune plays.
-    if (!start_refill()) {
+    player.timer_refills = !refill_before_mixing(refill_before_mix);
+    if (player.timer_refills && !start_refill()) {
+        refill_before_mixing(nullptr);
         std::lock_guard<std::mutex> hold(refill_lock);
         stop_audio_stream(stream);
         player.stream = nullptr;
         return -1;
     }
-    refill_before_mixing(refill_before_mix);
     return 0;
 }
 
@@ -207,12 +210,14 @@ void play_mod(mod_tune *tune, int loop)
 {
     if (!player.stream)
         return;
-    remove_int(refill_stream);
+    if (player.timer_refills)
+        remove_int(refill_stream);
     {
         std::lock_guard<std::mutex> hold(refill_lock);
         player.playing = tune;
         if (tune)
             start_mod_render(tune->render, player.channels, loop != 0);
     }
-    start_refill();
+    if (player.timer_refills)
+        start_refill();
 }

@@ -8,7 +8,7 @@
 // otherwise idle that is up to 2 s later (a null sink renders its idle silence in blocks of 2 s),
 // so every stall cost about 1.9 s of silence, while the mixer and the refill went on at once.
 // Here the PulseAudio plugin is opened with its underrun report off: after a stall the server
-// finds its buffer empty, waits for its pre-buffer (four periods, written at once) and goes on
+// finds its buffer empty, waits for its pre-buffer (written at once) and goes on
 // with the same stream. And where the library's driver went silent for the rest of the run,
 // saying nothing, once the device had failed for good (the sound server ended), this one says so
 // in one line, keeps the mixer going at the pace of the clock, so that the tune goes on, tries
@@ -21,6 +21,7 @@
 #include <allegro/platform/aintunix.h>
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -34,15 +35,20 @@
 namespace
 {
 
-// The library's ALSA driver's layout, which the player's stream timing is worked out for: 1024
-// frames a period (23 ms at 44100 frames a second), five periods of buffer.
-const snd_pcm_uframes_t period_frames = 1024;
-const unsigned int buffer_periods = 5;
+// The layout the player's stream timing is worked out for: 2048 frames a period (46 ms at 44100
+// frames a second), three periods of buffer: about the library's driver's 116 ms of buffer (five
+// periods of 1024), with half its periods, so that the driver and the sound server's thread in
+// the process wake half as often.
+const snd_pcm_uframes_t period_frames = 2048;
+const unsigned int buffer_periods = 3;
 const double retry_seconds = 1.0;
-// The most periods mixed in one turn: 2048 frames, no more than one half of the player's stream.
+// The most periods mixed in one turn: 4096 frames, no more than one half of the player's stream.
 const long most_periods_a_turn = 2;
+// The driver's turns come a period apart (46 ms), to an absolute time: the device then has room
+// for the next period as a rule, and one turn writes one. A turn that comes late finds room for
+// two and writes both, so the buffer is full again after a late turn, as after a stall.
 
-// The driver's state. The driver's own thread reaches it through update alone, 10 ms apart; the
+// The driver's state. The driver's own thread reaches it through update alone, a period apart; the
 // main thread only in init and exit, before that thread starts and after it has ended.
 struct alsa_output {
     std::string device; // the ALSA name: [sound] alsa_device of allegro.cfg, else "default"
@@ -204,10 +210,10 @@ bool came_back(int error)
 // last turn and one more, and never more than two: one a turn as a rule, like the library's
 // driver, and two a turn after a stall until the device is full again. (A device that takes
 // sound faster than it plays, such as ALSA's null device behind its file plugin, is not fed
-// without end.) Two periods are less than one half of the player's stream: mixing more in one
-// go could carry its voice past the half the refill has yet to fill, and the stream would play
-// its old sound again. An underrun or a suspend is recovered from on the spot; any other failure
-// loses the device.
+// without end.) Two periods are no more than one half of the player's stream: mixing more in
+// one go could carry its voice past the half the refill has yet to fill, and the stream would
+// play its old sound again. An underrun or a suspend is recovered from on the spot; any other
+// failure loses the device.
 void feed_device()
 {
     const double now = seconds_now();
@@ -275,7 +281,7 @@ void keep_time_without_device()
     say_on_standard_error("the sound is back on the ALSA device " + out.device);
 }
 
-// Runs on the driver's own thread, every 10 ms.
+// Runs on the driver's own thread, a period apart.
 void update()
 {
     if (out.lost)
@@ -293,9 +299,13 @@ std::atomic<bool> feeding{false};
 
 void feed_until_stopped()
 {
+    const auto turn = std::chrono::nanoseconds(1000000000LL * period_frames / out.rate);
+    auto next = std::chrono::steady_clock::now();
     while (feeding.load()) {
         update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // After a stall of the thread the turns go on from now, not in a burst.
+        next = std::max(next + turn, std::chrono::steady_clock::now());
+        std::this_thread::sleep_until(next);
     }
 }
 
@@ -454,7 +464,8 @@ void offer_recovering_sound_driver()
     _unix_register_digi_driver(driver.id, &driver, TRUE, TRUE);
 }
 
-void refill_before_mixing(void (*refill)())
+bool refill_before_mixing(void (*refill)())
 {
     refill_first.store(refill);
+    return digi_driver == &driver;
 }

@@ -12,6 +12,7 @@ void offer_recovering_sound_driver();
 // Called by the module player on the main thread once its stream plays: refill is then called on
 // the driver's own thread before each period it mixes, so that the stream's next half is filled
 // before the mixer can reach it, however far the driver catches up at once after a stall and
-// however late the library's timer thread, which refills too, comes. Where the build has no
-// driver of its own, it does nothing, and the timer alone refills.
-void refill_before_mixing(void (*refill)());
+// True when the driver that plays is the piece's own, which then needs no other refill; false
+// where the library's driver plays or the build has no driver of its own, and a timer must
+// refill. Called with null by the player's clean-up, before the stream goes.
+bool refill_before_mixing(void (*refill)());

@@ -3,4 +3,7 @@
 
 void offer_recovering_sound_driver() {}
 
-void refill_before_mixing(void (*)()) {}
+bool refill_before_mixing(void (*)())
+{
+    return false;
+}

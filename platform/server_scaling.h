@@ -21,9 +21,19 @@ server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width,
                                      int y, int scale, std::string &reason);
 
 // Called by present_canvas once a pass, on the main thread: waits until the server has finished
-// the frame before, so that a slow server never falls behind by more than one, then converts the
-// 16-bit canvas and sends it to be enlarged.
+// the frame before the last, so that a slow server is never more than one frame behind the one
+// sent, then sends the 16-bit canvas to be enlarged (converted to the window's pixels first where
+// the server cannot convert it as the library does).
 void present_through_server(server_scaling *scaling, BITMAP *canvas);
+
+// What a frame sends: the canvas's pixels bits_per_pixel wide, image_bytes of them, through
+// shared memory or in the request. Asked by tests and benchmarks, on the main thread.
+struct server_upload {
+    int bits_per_pixel;
+    long image_bytes;
+    bool shared;
+};
+server_upload server_scaling_upload(const server_scaling *scaling);
 
 // Called by stop_presenting on the main thread: waits for the last frame, then frees what the
 // server and the program kept. Null is allowed and does nothing.

@@ -10,6 +10,7 @@ set -eu
 sets='
 run:     build-essential cmake pkg-config make liballegro4-dev libopenmpt-dev libasound2-plugins
 run:     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxrender-dev libasound2-dev
+run:     libx11-xcb-dev
 preview: @run libloadpng4-dev libpng-dev
 bench:   @run libbenchmark-dev
 video:   @run libavformat-dev libavcodec-dev libavutil-dev

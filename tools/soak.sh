@@ -3,7 +3,7 @@
 # in real time to a private PulseAudio null sink that is recorded, and prints resident memory at
 # start and end, its processor time, presents per second over each minute, and any gaps in the
 # recorded sound, then a verdict (its exit status is 0 when the run passed). It also prints the
-# processor time and wake-ups of the library's timer thread, which refills the sound.
+# processor time and wake-ups of the timer thread, which runs the frame clock.
 #   tools/soak.sh [minutes]      (after `make build`; BUILD=dir picks another build folder)
 #   SOAK_BUSY_CPUS=14,15 tools/soak.sh [minutes]
 #                                pins the piece to those cores and keeps six busy loops on them
@@ -56,8 +56,8 @@ zib_pid=$!
 
 resident_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$zib_pid/status" 2>/dev/null; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$zib_pid/stat" 2>/dev/null; }
-# The library starts its background thread in allegro_init and its timer thread in
-# install_timer, before anything else starts one: the timer thread is the process's third.
+# The background thread starts in allegro_init and the timer thread in install_timer, before
+# anything else starts one: the timer thread is the process's third.
 timer_ticks() { awk '{ print $14 + $15 }' "/proc/$zib_pid/task/$timer_task/stat" 2>/dev/null; }
 timer_wakes() { awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$zib_pid/task/$timer_task/status" 2>/dev/null; }
 

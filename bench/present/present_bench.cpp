@@ -4,8 +4,10 @@
 // for the present of old (the library's stretch_blit onto a 16-bit screen, which the library
 // converts for the server), the present on the processor (repeated rows onto a screen at the
 // desktop's own depth) and the present through the server (the canvas sent at its own size and
-// scaled by RENDER); then what each costs a second at 60 presents a second, and how many presents
-// a second each allows. Each figure is the least of five runs.
+// scaled by RENDER); then what each costs a second at 60 presents a second, how many presents
+// a second each allows, and the bytes of the canvas's image a present through the server sends
+// (over the connection where the server has no shared memory). Each figure is the least of five
+// runs.
 #include "app/present.h"
 #include "scene/assets.h"
 #include "scene/scene_pass.h"
@@ -40,6 +42,9 @@ static const char *const method_names[] = {"stretch_blit onto a 16-bit screen (o
 // What one measured run gives, per frame.
 struct frame_cost {
     double wall_ms, piece_ms, server_ms;
+    // Through the server: the bytes of the canvas's image a frame sends, in the request where
+    // the server has no shared memory.
+    long image_bytes;
 };
 
 static double seconds_of(clockid_t clock)
@@ -153,6 +158,8 @@ static void measure_in_child(const bench_case &size, present_method method, pid_
         frames++;
     }
     XSync(_xwin.display, False);
+    if (presenting.server)
+        cost.image_bytes = server_scaling_upload(presenting.server).image_bytes;
     cost.wall_ms = 1000 * (seconds_of(CLOCK_MONOTONIC) - wall) / frames;
     cost.piece_ms = 1000 * (seconds_of(CLOCK_PROCESS_CPUTIME_ID) - piece) / frames;
     cost.server_ms = 1000 * (process_seconds(server) - server_before) / frames;
@@ -192,8 +199,9 @@ int main()
 {
     std::printf("present, a frame, on a private Xvfb at 24 bits (the piece's whole process and "
                 "the X server); at 60 presents a second, processor seconds a second\n");
-    std::printf("%-10s %-2s %-40s %8s %9s %9s %9s %7s %7s %7s\n", "screen", "k", "present",
-                "wall ms", "piece ms", "server ms", "both ms", "piece/s", "server/s", "max/s");
+    std::printf("%-10s %-2s %-40s %8s %9s %9s %9s %7s %7s %7s %8s\n", "screen", "k", "present",
+                "wall ms", "piece ms", "server ms", "both ms", "piece/s", "server/s", "max/s",
+                "bytes");
     double old_at_640 = 0, now_at_1920 = 0, now_piece_at_3840 = 0;
     for (const bench_case &size : cases) {
         for (present_method method :
@@ -218,10 +226,12 @@ int main()
                 continue;
             }
             const double both = cost.piece_ms + cost.server_ms;
-            std::printf("%-10s %-2d %-40s %8.2f %9.2f %9.2f %9.2f %7.3f %8.3f %7.0f\n",
+            const std::string bytes =
+                cost.image_bytes > 0 ? std::to_string(cost.image_bytes) : std::string("-");
+            std::printf("%-10s %-2d %-40s %8.2f %9.2f %9.2f %9.2f %7.3f %8.3f %7.0f %8s\n",
                         screen_name.c_str(), scale, name, cost.wall_ms, cost.piece_ms,
                         cost.server_ms, both, cost.piece_ms * 60 / 1000, cost.server_ms * 60 / 1000,
-                        1000 / cost.wall_ms);
+                        1000 / cost.wall_ms, bytes.c_str());
             if (size.width == 640 && method == STRETCH_AT_16_BITS)
                 old_at_640 = both;
             if (size.width == 1920 && method == REPEATED_ROWS_AT_DESKTOP_DEPTH)

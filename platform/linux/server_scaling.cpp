@@ -1,13 +1,19 @@
-// The picture enlarged by the X server: the canvas converted to the window's pixel format at its
-// own size, sent through shared memory (or plainly, where the server cannot share it) to a pixmap,
-// and composited onto the library's window through RENDER, scaled with the nearest filter.
+// The picture enlarged by the X server: the canvas sent at its own size and 16 bits, where the
+// server converts those to the window's pixels exactly as the library would (else converted here
+// to the window's pixel format), through shared memory (or plainly, where the server cannot share
+// it) to a pixmap, and composited onto the library's window through RENDER, scaled with the
+// nearest filter. The server may be a frame behind, never more: a frame is written once the
+// answer that followed the frame before the last has come, so a distant server's round trip
+// overlaps the next frame instead of adding to it.
 #include "platform/server_scaling.h"
 
 #include <allegro.h>
 #include <xalleg.h>
 
+#include <X11/Xlib-xcb.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
+#include <xcb/xcb.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -25,22 +31,38 @@ struct scaling_tile {
     int x, y, width, height;
 };
 
+// Frames the server may be behind the one being written, and so images that may be in use: a
+// shared image may be read by the server until its frame is answered.
+enum { FRAMES_BEHIND = 1, IMAGES = FRAMES_BEHIND + 1 };
+
 struct server_scaling {
     Display *display;
+    xcb_connection_t *connection;
     // Whether Xlib locks the display for threads itself, as the library has it do unless its
     // configuration says otherwise.
     bool xlib_locks;
     BITMAP *colours;
     int width, height;
-    XImage *image;
+    // The images the canvas is written into, in turn; with shared memory each has its half of
+    // the segment, plainly one serves, as the request copies it.
+    XImage *images[IMAGES];
     bool shared;
     XShmSegmentInfo segment;
+    // Where the canvas is sent at 16 bits: that pixmap and its picture, from which the server
+    // converts it into the window-depth pixmap. Without them the canvas is sent at that depth.
+    Pixmap narrow_pixmap;
+    GC narrow_gc;
+    Picture narrow_picture;
     Pixmap pixmap;
     GC gc;
     Picture canvas_picture;
     Window window;
     XRenderPictFormat *format;
     std::vector<scaling_tile> tiles;
+    // The answer asked for after each frame still unanswered, by frame number modulo IMAGES.
+    xcb_get_input_focus_cookie_t answers[IMAGES];
+    bool answer_asked[IMAGES];
+    unsigned long frames_sent;
 };
 
 // Set by note_refusal while the main thread holds the library's X lock and waits in XSync for the
@@ -100,54 +122,64 @@ static std::vector<scaling_tile> tiles_for(int width, int height, int x, int y, 
     return tiles;
 }
 
-// An image of the canvas's size in shared memory that the server has attached; false where it
-// cannot be had (no extension, no segment, or a server on another machine that refuses it).
-static bool make_shared_image(server_scaling &s, Visual *visual, int depth)
+// Images of the canvas's size in one segment of shared memory that the server has attached;
+// false where it cannot be had (no extension, no segment, or a server on another machine that
+// refuses it).
+static bool make_shared_images(server_scaling &s, Visual *visual, int depth)
 {
     if (!XShmQueryExtension(s.display))
         return false;
-    s.image =
-        XShmCreateImage(s.display, visual, depth, ZPixmap, nullptr, &s.segment, s.width, s.height);
-    if (!s.image)
-        return false;
-    s.segment.shmid =
-        shmget(IPC_PRIVATE, static_cast<std::size_t>(s.image->bytes_per_line) * s.height,
-               IPC_CREAT | 0600);
-    s.segment.shmaddr = s.segment.shmid >= 0
-                            ? static_cast<char *>(shmat(s.segment.shmid, nullptr, 0))
-                            : reinterpret_cast<char *>(-1);
+    for (XImage *&image : s.images)
+        image = XShmCreateImage(s.display, visual, depth, ZPixmap, nullptr, &s.segment, s.width,
+                                s.height);
+    const std::size_t image_bytes =
+        s.images[0] ? static_cast<std::size_t>(s.images[0]->bytes_per_line) * s.height : 0;
     bool attached = false;
+    s.segment.shmid = -1;
+    s.segment.shmaddr = reinterpret_cast<char *>(-1);
+    if (s.images[IMAGES - 1]) {
+        s.segment.shmid = shmget(IPC_PRIVATE, image_bytes * IMAGES, IPC_CREAT | 0600);
+        if (s.segment.shmid >= 0)
+            s.segment.shmaddr = static_cast<char *>(shmat(s.segment.shmid, nullptr, 0));
+    }
+    // Marked for removal at once (Linux lets the server attach it still): it goes when the
+    // server and the piece have both let go, even when the piece is ended without its clean-up.
+    if (s.segment.shmid >= 0)
+        shmctl(s.segment.shmid, IPC_RMID, nullptr);
     if (s.segment.shmaddr != reinterpret_cast<char *>(-1)) {
-        s.image->data = s.segment.shmaddr;
+        for (int i = 0; i < IMAGES; i++)
+            s.images[i]->data = s.segment.shmaddr + image_bytes * i;
         s.segment.readOnly = False;
         attached = XShmAttach(s.display, &s.segment) && server_took_all(s.display);
     }
-    // Marked for removal at once: it goes when the server and the piece have both let go, even
-    // when the piece is ended without its clean-up.
-    if (s.segment.shmid >= 0)
-        shmctl(s.segment.shmid, IPC_RMID, nullptr);
     if (!attached) {
         if (s.segment.shmaddr != reinterpret_cast<char *>(-1))
             shmdt(s.segment.shmaddr);
-        s.image->data = nullptr;
-        XDestroyImage(s.image);
-        s.image = nullptr;
+        for (XImage *&image : s.images)
+            if (image) {
+                image->data = nullptr;
+                XDestroyImage(image);
+                image = nullptr;
+            }
     }
     return attached;
 }
 
 static bool make_plain_image(server_scaling &s, Visual *visual, int depth)
 {
-    s.image = XCreateImage(s.display, visual, depth, ZPixmap, 0, nullptr, s.width, s.height, 32, 0);
-    if (!s.image)
+    XImage *image =
+        XCreateImage(s.display, visual, depth, ZPixmap, 0, nullptr, s.width, s.height, 32, 0);
+    if (!image)
         return false;
-    s.image->data = static_cast<char *>(
-        std::malloc(static_cast<std::size_t>(s.image->bytes_per_line) * s.height));
-    if (!s.image->data) {
-        XDestroyImage(s.image);
-        s.image = nullptr;
+    image->data = static_cast<char *>(
+        std::malloc(static_cast<std::size_t>(image->bytes_per_line) * s.height));
+    if (!image->data) {
+        XDestroyImage(image);
+        return false;
     }
-    return s.image != nullptr;
+    for (XImage *&each : s.images)
+        each = image;
+    return true;
 }
 
 static bool host_is_little_endian()
@@ -158,9 +190,95 @@ static bool host_is_little_endian()
     return first == 1;
 }
 
+// RENDER's format of the canvas's own 16-bit pixels (5 bits red, 6 green, 5 blue, in the order
+// the library chose for the window's visual), where the server keeps pixmaps of 16 bits in 16-bit
+// pixels; else null.
+static XRenderPictFormat *narrow_format(Display *display)
+{
+    int count = 0;
+    XPixmapFormatValues *formats = XListPixmapFormats(display, &count);
+    bool has_16 = false;
+    for (int i = 0; i < count; i++)
+        has_16 = has_16 || (formats[i].depth == 16 && formats[i].bits_per_pixel == 16);
+    if (formats)
+        XFree(formats);
+    if (!has_16)
+        return nullptr;
+    XRenderPictFormat wanted{};
+    wanted.type = PictTypeDirect;
+    wanted.depth = 16;
+    wanted.direct.red = static_cast<short>(_rgb_r_shift_16);
+    wanted.direct.redMask = 0x1f;
+    wanted.direct.green = static_cast<short>(_rgb_g_shift_16);
+    wanted.direct.greenMask = 0x3f;
+    wanted.direct.blue = static_cast<short>(_rgb_b_shift_16);
+    wanted.direct.blueMask = 0x1f;
+    wanted.direct.alphaMask = 0;
+    const unsigned long mask = PictFormatType | PictFormatDepth | PictFormatRed |
+                               PictFormatRedMask | PictFormatGreen | PictFormatGreenMask |
+                               PictFormatBlue | PictFormatBlueMask | PictFormatAlphaMask;
+    return XRenderFindFormat(display, mask, &wanted, 0);
+}
+
+// Whether the server turns every 16-bit colour into the very pixel the library's blit makes of
+// it: all 65536 sent once in the narrow format, converted into a pixmap of the window's format
+// and read back. Then the picture stays exact when the server converts it. The caller holds the
+// library's X lock.
+static bool converts_like_the_library(server_scaling &s, const XWindowAttributes &window,
+                                      XRenderPictFormat *format, XRenderPictFormat *narrow)
+{
+    const int side = 256;
+    XImage *every =
+        XCreateImage(s.display, window.visual, 16, ZPixmap, 0, nullptr, side, side, 32, 0);
+    if (!every)
+        return false;
+    every->data =
+        static_cast<char *>(std::malloc(static_cast<std::size_t>(every->bytes_per_line) * side));
+    if (!every->data || every->bits_per_pixel != 16) {
+        XDestroyImage(every);
+        return false;
+    }
+    for (int c = 0; c < 65536; c++)
+        XPutPixel(every, c & 255, c >> 8, static_cast<unsigned long>(c));
+    const Pixmap from = XCreatePixmap(s.display, _xwin.window, side, side, 16);
+    const Pixmap to = XCreatePixmap(s.display, _xwin.window, side, side, window.depth);
+    const GC gc = XCreateGC(s.display, from, 0, nullptr);
+    XPutImage(s.display, from, gc, every, 0, 0, 0, 0, side, side);
+    XDestroyImage(every);
+    const Picture from_picture = XRenderCreatePicture(s.display, from, narrow, 0, nullptr);
+    const Picture to_picture = XRenderCreatePicture(s.display, to, format, 0, nullptr);
+    XRenderComposite(s.display, PictOpSrc, from_picture, None, to_picture, 0, 0, 0, 0, 0, 0, side,
+                     side);
+    XRenderFreePicture(s.display, from_picture);
+    XRenderFreePicture(s.display, to_picture);
+    XFreeGC(s.display, gc);
+    bool same = server_took_all(s.display);
+    XImage *converted =
+        same ? XGetImage(s.display, to, 0, 0, side, side, AllPlanes, ZPixmap) : nullptr;
+    XFreePixmap(s.display, from);
+    XFreePixmap(s.display, to);
+    same = converted && server_took_all(s.display);
+    const unsigned long colour_bits =
+        window.visual->red_mask | window.visual->green_mask | window.visual->blue_mask;
+    for (int c = 0; same && c < 65536; c++) {
+        const unsigned long library =
+            reinterpret_cast<const std::uint32_t *>(s.colours->line[c >> 8])[c & 255];
+        same = ((XGetPixel(converted, c & 255, c >> 8) ^ library) & colour_bits) == 0;
+    }
+    if (converted)
+        XDestroyImage(converted);
+    return same;
+}
+
+static bool host_byte_order(const XImage *image)
+{
+    return image->byte_order == (host_is_little_endian() ? LSBFirst : MSBFirst);
+}
+
 // Everything the server path needs, made under the library's X lock; the reason when the display
 // lacks a part of it.
-static bool set_up(server_scaling &s, int x, int y, int scale, std::string &reason)
+static bool set_up(server_scaling &s, int x, int y, int scale, bool narrow_allowed,
+                   std::string &reason)
 {
     const std::string display_name = DisplayString(s.display);
     int event_base, error_base, major = 0, minor = 0;
@@ -190,22 +308,32 @@ static bool set_up(server_scaling &s, int x, int y, int scale, std::string &reas
         reason = "RENDER has no picture format for the window's visual";
         return false;
     }
-    s.shared = make_shared_image(s, window.visual, window.depth);
-    if (!s.shared && !make_plain_image(s, window.visual, window.depth)) {
+    // A window of 16 bits or fewer takes the canvas's own width of pixel already.
+    const int window_bits = bitmap_color_depth(s.colours) <= 16 ? 16 : 32;
+    XRenderPictFormat *narrow =
+        narrow_allowed && window_bits == 32 ? narrow_format(s.display) : nullptr;
+    if (narrow && !converts_like_the_library(s, window, format, narrow))
+        narrow = nullptr;
+    const int sent_depth = narrow ? 16 : window.depth, sent_bits = narrow ? 16 : window_bits;
+    s.shared = make_shared_images(s, window.visual, sent_depth);
+    if (!s.shared && !make_plain_image(s, window.visual, sent_depth)) {
         reason = "no memory for the canvas's image";
         return false;
     }
-    const int pixel_bits = bitmap_color_depth(s.colours) <= 16 ? 16 : 32;
-    if (s.image->bits_per_pixel != pixel_bits ||
-        s.image->byte_order != (host_is_little_endian() ? LSBFirst : MSBFirst)) {
-        reason = "the window's pixels are " + std::to_string(s.image->bits_per_pixel) +
+    if (s.images[0]->bits_per_pixel != sent_bits || !host_byte_order(s.images[0])) {
+        reason = "the window's pixels are " + std::to_string(s.images[0]->bits_per_pixel) +
                  " bits wide in the server's byte order, the library's " +
-                 std::to_string(pixel_bits) + " in this machine's";
+                 std::to_string(sent_bits) + " in this machine's";
         return false;
     }
     s.pixmap = XCreatePixmap(s.display, _xwin.window, s.width, s.height, window.depth);
     s.gc = XCreateGC(s.display, s.pixmap, 0, nullptr);
     s.canvas_picture = XRenderCreatePicture(s.display, s.pixmap, format, 0, nullptr);
+    if (narrow) {
+        s.narrow_pixmap = XCreatePixmap(s.display, _xwin.window, s.width, s.height, 16);
+        s.narrow_gc = XCreateGC(s.display, s.narrow_pixmap, 0, nullptr);
+        s.narrow_picture = XRenderCreatePicture(s.display, s.narrow_pixmap, narrow, 0, nullptr);
+    }
     s.window = _xwin.window;
     s.format = format;
     XRenderFreePicture(s.display, XRenderCreatePicture(s.display, s.window, format, 0, nullptr));
@@ -217,12 +345,19 @@ static bool set_up(server_scaling &s, int x, int y, int scale, std::string &reas
         reason = "the X display " + display_name + " refused a pixmap or a picture for the canvas";
         return false;
     }
+    s.connection = XGetXCBConnection(s.display);
     return true;
 }
 
 // Frees what there is of it; the caller holds the library's X lock.
 static void tear_down(server_scaling &s)
 {
+    if (s.narrow_picture)
+        XRenderFreePicture(s.display, s.narrow_picture);
+    if (s.narrow_gc)
+        XFreeGC(s.display, s.narrow_gc);
+    if (s.narrow_pixmap)
+        XFreePixmap(s.display, s.narrow_pixmap);
     if (s.canvas_picture)
         XRenderFreePicture(s.display, s.canvas_picture);
     if (s.gc)
@@ -231,13 +366,19 @@ static void tear_down(server_scaling &s)
         XFreePixmap(s.display, s.pixmap);
     if (s.shared)
         XShmDetach(s.display, &s.segment);
+    // Every frame answered too, the answers dropped.
     XSync(s.display, False);
-    if (s.image) {
-        if (s.shared) {
-            shmdt(s.segment.shmaddr);
-            s.image->data = nullptr;
+    for (int i = 0; i < IMAGES; i++)
+        if (s.answer_asked[i])
+            std::free(xcb_get_input_focus_reply(s.connection, s.answers[i], nullptr));
+    if (s.shared)
+        shmdt(s.segment.shmaddr);
+    if (s.images[0]) {
+        for (int i = s.shared ? IMAGES - 1 : 0; i >= 0; i--) {
+            if (s.shared)
+                s.images[i]->data = nullptr;
+            XDestroyImage(s.images[i]);
         }
-        XDestroyImage(s.image);
     }
 }
 
@@ -254,6 +395,9 @@ server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width,
         reason = "ZIB_PRESENT=cpu asks for it";
         return nullptr;
     }
+    // ZIB_PRESENT=window sends the canvas at the window's depth, as for a server that cannot
+    // convert it: for the tests and the figures that set the two ways side by side.
+    const bool narrow_allowed = !(asked && std::strcmp(asked, "window") == 0);
     server_scaling *s = new server_scaling{};
     s->display = _xwin.display;
     s->xlib_locks = get_config_int("system", "XInitThreads", 1) != 0;
@@ -261,7 +405,7 @@ server_scaling *start_server_scaling(BITMAP *target, BITMAP *colours, int width,
     s->width = width;
     s->height = height;
     XLOCK();
-    const bool ready = set_up(*s, x, y, scale, reason);
+    const bool ready = set_up(*s, x, y, scale, narrow_allowed, reason);
     if (!ready) {
         // What the server refused to make, it also refuses to free: those refusals are not the
         // display's loss.
@@ -322,33 +466,50 @@ static void redraw_window(int x, int y, int width, int height)
 
 void present_through_server(server_scaling *s, BITMAP *canvas)
 {
-    // The frame before is done once the server has answered: its image read, its composite
-    // drawn. Until then the image may not be written, and a frame sent now would only queue. The
-    // wait is made without the library's lock where Xlib has its own: the library's background
-    // thread, which also refills the sound, takes that lock to read the window's events, and
+    // The frame before the last is done once the answer asked for after it has come: its image
+    // read, its composite drawn. Until then its image may not be written again, and a frame sent
+    // now could only queue behind it. The wait is made without the library's lock where Xlib has
+    // its own: the library's background thread takes that lock to read the window's events, and
     // must not wait behind a slow server.
-    if (!s->xlib_locks)
-        XLOCK();
-    XSync(s->display, False);
-    if (!s->xlib_locks)
-        XUNLOCK();
-    const bool wide = s->image->bits_per_pixel == 32;
+    const int turn = static_cast<int>(s->frames_sent % IMAGES);
+    if (s->answer_asked[turn]) {
+        if (!s->xlib_locks)
+            XLOCK();
+        std::free(xcb_get_input_focus_reply(s->connection, s->answers[turn], nullptr));
+        if (!s->xlib_locks)
+            XUNLOCK();
+        s->answer_asked[turn] = false;
+    }
+    XImage *image = s->images[turn];
+    const int bits = image->bits_per_pixel;
+    const bool narrow = s->narrow_picture != None;
     for (int y = 0; y < s->height; y++) {
         const std::uint16_t *in = reinterpret_cast<const std::uint16_t *>(canvas->line[y]);
-        char *out = s->image->data + static_cast<std::size_t>(y) * s->image->bytes_per_line;
-        if (wide)
+        char *out = image->data + static_cast<std::size_t>(y) * image->bytes_per_line;
+        if (narrow)
+            std::memcpy(out, in, static_cast<std::size_t>(s->width) * 2);
+        else if (bits == 32)
             convert_row<std::uint32_t>(in, s->colours, out, s->width);
         else
             convert_row<std::uint16_t>(in, s->colours, out, s->width);
     }
     XLOCK();
+    const Pixmap sent_to = narrow ? s->narrow_pixmap : s->pixmap;
+    const GC gc = narrow ? s->narrow_gc : s->gc;
     if (s->shared)
-        XShmPutImage(s->display, s->pixmap, s->gc, s->image, 0, 0, 0, 0, s->width, s->height,
-                     False);
+        XShmPutImage(s->display, sent_to, gc, image, 0, 0, 0, 0, s->width, s->height, False);
     else
-        XPutImage(s->display, s->pixmap, s->gc, s->image, 0, 0, 0, 0, s->width, s->height);
+        XPutImage(s->display, sent_to, gc, image, 0, 0, 0, 0, s->width, s->height);
+    if (narrow)
+        XRenderComposite(s->display, PictOpSrc, s->narrow_picture, None, s->canvas_picture, 0, 0, 0,
+                         0, 0, 0, s->width, s->height);
+    // Asked right after the upload, which xcb has Xlib write out first: its answer says the
+    // image has been read, and the composites that follow wait in order behind the next frame's.
+    s->answers[turn] = xcb_get_input_focus(s->connection);
+    s->answer_asked[turn] = true;
     composite_picture(*s);
     XFlush(s->display);
+    s->frames_sent++;
     if (!showing) {
         showing = s;
         if (_xwin_window_redrawer != redraw_window) {
@@ -371,4 +532,10 @@ void stop_server_scaling(server_scaling *s)
     tear_down(*s);
     XUNLOCK();
     delete s;
+}
+
+server_upload server_scaling_upload(const server_scaling *s)
+{
+    const XImage *image = s->images[0];
+    return {image->bits_per_pixel, static_cast<long>(image->bytes_per_line) * s->height, s->shared};
 }

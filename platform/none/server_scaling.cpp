@@ -12,3 +12,8 @@ server_scaling *start_server_scaling(BITMAP *, BITMAP *, int, int, int, int, int
 void present_through_server(server_scaling *, BITMAP *) {}
 
 void stop_server_scaling(server_scaling *) {}
+
+server_upload server_scaling_upload(const server_scaling *)
+{
+    return {0, 0, false};
+}

@@ -1,6 +1,8 @@
-// The frame clock on the library's real timer: ticks bank up to three while away, and come 60
-// times a second by the library's own clock.
+// The frame clock on the library's real timer, driven by the piece's own timer thread: ticks bank
+// up to three while away, come 60 times a second by the library's own clock, and the process
+// sleeps between them.
 #include "app/frame_clock.h"
+#include "platform/library_threads.h"
 #include "tests/platform/semaphore_count.h"
 
 #include <allegro.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 // The frame clock keeps its semaphore to itself. This test is linked with the semaphore's
@@ -113,9 +116,39 @@ TEST(FrameClock, TicksSixtyTimesASecondByTheLibrarysClock)
     EXPECT_LE(offered, 185);
 }
 
+// Processor time and wake-ups of all the process's threads together, from the kernel's counts.
+struct process_use {
+    double cpu_seconds;
+    long wake_ups;
+};
+
+static process_use use_so_far()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return {double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+                double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6,
+            use.ru_nvcsw};
+}
+
+// A second of frames taken as the main loop takes them: a thread that polled or spun would show
+// as processor time near a second, or as a thousand wake-ups (the library's own threads look
+// every millisecond). Sixty frames wake the timer thread and the main thread sixty times each;
+// the background thread looks ten times.
+TEST(FrameClock, SleepsBetweenTicks)
+{
+    const process_use before = use_so_far();
+    for (int i = 0; i < 60; i++)
+        wait_for_frame();
+    const process_use after = use_so_far();
+    EXPECT_LT(after.cpu_seconds - before.cpu_seconds, 0.25);
+    EXPECT_LT(after.wake_ups - before.wake_ups, 250);
+}
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    offer_quiet_library_threads();
     if (allegro_init() != 0 || install_timer() != 0) {
         std::printf("no display or timer for the frame clock test\n");
         return 1;

@@ -83,13 +83,24 @@ TEST(PresentOnScreen, EqualsStretchBlitThroughTheServerAndOnTheProcessor)
         blit(stretched, expected, 0, 0, left_margin, top_margin, width, height);
         destroy_bitmap(stretched);
 
-        for (const char *path : {"server", "cpu"}) {
+        // The server's way, at 16 bits where it converts them; at the window's depth, as for a
+        // server that cannot; and the processor's.
+        for (const char *path : {"server", "window", "cpu"}) {
             setenv("ZIB_PRESENT", path, 1);
             clear_to_color(screen, makecol(255, 255, 255));
             presenter presenting{};
             ASSERT_TRUE(start_presenting(presenting, screen, {left_margin, top_margin, scale}));
-            EXPECT_EQ(presenting.server != nullptr, std::string(path) == "server")
+            const std::string way = path;
+            ASSERT_EQ(presenting.server != nullptr, way != "cpu")
                 << depth << " bits, scale " << scale << ", " << path;
+            if (presenting.server) {
+                const int sent_bits = way == "window" && depth > 16 ? 32 : 16;
+                EXPECT_EQ(server_scaling_upload(presenting.server).bits_per_pixel, sent_bits)
+                    << depth << " bits, " << path;
+                EXPECT_EQ(server_scaling_upload(presenting.server).shared,
+                          std::getenv("ZIB_EXPECT_SHARED") != nullptr)
+                    << depth << " bits, " << path;
+            }
             present_canvas(canvas, screen, presenting);
             EXPECT_EQ(first_difference(expected), "")
                 << depth << " bits, scale " << scale << ", " << path;

@@ -126,7 +126,10 @@ int play_in_child(const device_case &c, const std::string &dir)
     rest(500);
     if (c.later_volume >= 0)
         set_mod_volume(c.later_volume);
-    rest(1000);
+    // The file device takes a period or two at each of the driver's turns, which come a period
+    // apart: about one and a half times as fast as it plays. 1.5 s of that hold the 16-row tune
+    // (1.9 s), the stream's latency and the silent tail after it.
+    rest(1500);
     return CHILD_OK;
 }
 
