@@ -5,8 +5,12 @@
 
 #include <allegro.h>
 
-bool open_screen_of_old(std::string &reason)
+bool open_screen_of_old(shown_screen &shown, std::string &reason)
 {
+    shown.desktop = false;
+    shown.width = 640;
+    shown.height = 480;
+    shown.area = {0, 0, 640, 480};
     set_color_depth(16);
     if (set_gfx_mode(GFX_AUTODETECT_FULLSCREEN, 640, 480, 0, 0) == 0)
         return true;
