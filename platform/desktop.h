@@ -28,8 +28,9 @@ struct shown_screen {
     bool windowed;         // a window was asked for, not full screen
     int window_width;      // the window's size when it opens or is asked for
     int window_height;
-    bool asked_again; // full screen asked for again since the manager took it away
-    bool placed;      // the window put onto the primary monitor by hand for this layout
+    bool asked_again;         // full screen asked for again since the manager took it away
+    bool placed;              // the window put onto the primary monitor by hand for this layout
+    long long place_after_ms; // when it is to be put there, on the monotonic clock (0: not)
 };
 
 // Called once by set_screen on the main thread, after the keyboard starts: the desktop as the

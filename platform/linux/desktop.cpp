@@ -9,6 +9,8 @@
 
 #include <allegro.h>
 #include <cstdlib>
+#include <time.h>
+#include <time.h>
 #include <xalleg.h>
 
 // The library's own icon for its windows (its logo, as an XPM), which it puts into WM_HINTS each
@@ -77,6 +79,9 @@ static bool open_window(int width, int height, const monitor_area &place, bool f
         set_gfx_mode(GFX_TEXT, 0, 0, 0, 0);
     XLOCK();
     begin_refusable(display);
+    // The library only unmaps the window; ICCCM's withdrawal also tells the manager, which some
+    // (fluxbox) wait for before they let the window go.
+    XWithdrawWindow(display, window, DefaultScreen(display));
     XUNLOCK();
     // Without the library's lock: its own thread, which feeds the sound device too, waits for
     // that lock, and a window manager may take a while to let the window go. Xlib's own locking
@@ -161,6 +166,7 @@ bool open_desktop_screen(shown_screen &shown, const desktop_layout &desktop, std
                               place.x + place.width, place.y + place.height);
     shown.desktop = true;
     shown.asked_again = shown.placed = false;
+    shown.place_after_ms = 0;
     start_following(_xwin.wm_window);
     return true;
 }
@@ -196,6 +202,18 @@ static bool same_layout(const desktop_layout &a, const desktop_layout &b)
            a.monitor_index == b.monitor_index;
 }
 
+static long long now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// How long a full-screen window must stay elsewhere than on the primary monitor before it is put
+// there: a manager lays the window out in steps after a change (xfwm4 leaves it at its old place
+// for a moment), and asked in between it gives a window of the least size.
+static const int settle_ms = 150;
+
 // Full screen kept where the manager lets it be: asked for again once when it was taken away
 // while the piece has the focus (as i3 does when another window took it), and a full-screen
 // window that the manager showed elsewhere than the primary monitor put onto it once for each
@@ -212,23 +230,53 @@ static void keep_full_screen(Display *display, Window window, shown_screen &show
         ask_for_full_screen(display, window, true);
     }
     const monitor_area primary = primary_of(shown.layout);
-    if (now.full_screen && !shown.placed && !same_area(now.window, primary)) {
+    if (shown.placed)
+        return;
+    // A window that reaches past the screen is one the manager has not laid out for a smaller
+    // screen (xfwm4 on Xvfb, whose output stays larger): the picture shows on what lies on the
+    // screen, and a manager asked to move it then gives it its least size.
+    const bool on_screen = now.window.x >= 0 && now.window.y >= 0 &&
+                           now.window.x + now.window.width <= now.screen_width &&
+                           now.window.y + now.window.height <= now.screen_height;
+    if (now.full_screen && on_screen && !same_area(now.window, primary))
+        shown.place_after_ms = now_ms() + settle_ms;
+    else
+        shown.place_after_ms = 0;
+}
+
+// The window put onto the primary monitor once it has stayed off it for a while: out of full
+// screen and moved there first, and full screen asked for again a moment later (xfwm4, asked for
+// both at once, leaves the window full screen in name at its least size). Called with the
+// library's lock held.
+static void place_on_primary(Display *display, Window window, shown_screen &shown)
+{
+    const monitor_area primary = primary_of(shown.layout);
+    if (!shown.placed) {
         shown.placed = true;
+        shown.place_after_ms = now_ms() + settle_ms;
         ask_for_full_screen(display, window, false);
         XMoveResizeWindow(display, window, primary.x, primary.y, primary.width, primary.height);
-        if (shown.layout.monitor_index >= 0)
-            ask_for_monitor(display, window, shown.layout.monitor_index);
-        ask_for_full_screen(display, window, true);
+        return;
     }
+    shown.place_after_ms = 0;
+    if (shown.layout.monitor_index >= 0)
+        ask_for_monitor(display, window, shown.layout.monitor_index);
+    ask_for_full_screen(display, window, true);
 }
 
 desktop_change desktop_changed(shown_screen &shown, desktop_layout &desktop)
 {
+    Display *display = _xwin.display;
+    const Window window = _xwin.wm_window;
+    if (shown.place_after_ms && now_ms() >= shown.place_after_ms) {
+        XLOCK();
+        place_on_primary(display, window, shown);
+        XFlush(display);
+        XUNLOCK();
+    }
     followed_desktop now;
     if (!take_followed(now))
         return DESKTOP_SAME;
-    Display *display = _xwin.display;
-    const Window window = _xwin.wm_window;
     if (!same_layout(now.layout, shown.layout)) {
         // The library's screen holds what fits into it; a desktop that grew past it, a new depth,
         // a manager come or gone, and the screen of old want a screen of their own.
@@ -239,10 +287,14 @@ desktop_change desktop_changed(shown_screen &shown, desktop_layout &desktop)
         }
         shown.layout = now.layout;
         shown.asked_again = shown.placed = false;
-        XLOCK();
-        put_window(display, window, shown, shown.layout);
-        XFlush(display);
-        XUNLOCK();
+        // A manager lays a full-screen window out again itself, and is asked only where it
+        // leaves it off the primary monitor (below).
+        if (!shown.layout.managed || shown.windowed) {
+            XLOCK();
+            put_window(display, window, shown, shown.layout);
+            XFlush(display);
+            XUNLOCK();
+        }
     }
     if (!shown.desktop || !now.shown)
         return DESKTOP_SAME;

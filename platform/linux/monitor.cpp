@@ -97,15 +97,18 @@ bool read_primary_monitor(Display *display, int screen_width, int screen_height,
     read_xinerama_screens(display, report);
     if (!choose_monitor(report, area))
         return false;
+    // With one monitor there is nothing to choose, and a manager that reads its monitors late
+    // (xfwm4, just after a change) sizes the window from an old list.
     xinerama_index = -1;
-    for (std::size_t i = 0; i < report.xinerama.size(); i++) {
-        const monitor_area &screen = report.xinerama[i];
-        if (screen.x == area.x && screen.y == area.y && screen.width == area.width &&
-            screen.height == area.height) {
-            xinerama_index = static_cast<int>(i);
-            break;
+    if (report.xinerama.size() > 1)
+        for (std::size_t i = 0; i < report.xinerama.size(); i++) {
+            const monitor_area &screen = report.xinerama[i];
+            if (screen.x == area.x && screen.y == area.y && screen.width == area.width &&
+                screen.height == area.height) {
+                xinerama_index = static_cast<int>(i);
+                break;
+            }
         }
-    }
     return true;
 }
 

@@ -84,14 +84,18 @@ void wait_until_withdrawn(Display *display, Window window)
         if (children)
             XFree(children);
         Atom type = None;
-        int format;
-        unsigned long items, after;
+        int format = 0;
+        unsigned long items = 0, after;
         unsigned char *data = nullptr;
         XGetWindowProperty(display, window, wm_state, 0, 2, False, AnyPropertyType, &type, &format,
                            &items, &after, &data);
+        // ICCCM lets the manager delete WM_STATE or mark it withdrawn (0); i3 and metacity mark.
+        const bool withdrawn =
+            type == None ||
+            (format == 32 && items >= 1 && reinterpret_cast<long *>(data)[0] == WithdrawnState);
         if (data)
             XFree(data);
-        if (parent == root && type == None)
+        if (parent == root && withdrawn)
             return;
         usleep(5000);
     }

@@ -20,7 +20,8 @@ bool window_manager_running(Display *display);
 
 // Called by the desktop code on the main thread, in a refusable stretch, after the library
 // unmapped the window: waits (up to half a second) until the window
-// manager has let the window go, back on the root window without WM_STATE, so that the window
+// manager has let the window go, back on the root window with WM_STATE gone or withdrawn, so
+// that the window
 // can be placed anew before it is mapped again.
 void wait_until_withdrawn(Display *display, Window window);
 
