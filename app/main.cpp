@@ -56,6 +56,7 @@ int main(int argc, char **argv)
         return fail("Egad! No timer worky!", library_reason("the timer could not start"));
     if (install_keyboard() != 0)
         return fail("Egad! No keyboard worky!", library_reason("the keyboard could not start"));
+    start_piece_keys();
     picture_place place;
     shown_screen shown{};
     shown.windowed = options.window;

@@ -209,6 +209,8 @@ cases=$(cat <<'EOT'
 F11: a window of 3x|xdotool key F11|window 960x720
 a window resized from outside|resize_window|window 1000x800
 full screen again|xdotool key F11|full 1920x1080+0+0
+Alt+Enter: a window of 3x|xdotool key alt+Return|window 960x720
+Alt+Enter: full screen again|xdotool key alt+Return|full 1920x1080+0+0
 focus away and back|focus_away_and_back|full 1920x1080+0+0
 the primary moved down|fb 1920x2160; xrandr --setmonitor top 1920/1x1080/1+0+0 none; xrandr --setmonitor '*bottom' 1920/1x1080/1+0+1080 none|full 1920x1080+0+1080
 the primary on a second monitor on the right|monitors; fb 3840x1080; xrandr --setmonitor left 1920/1x1080/1+0+0 none; xrandr --setmonitor '*right' 1920/1x1080/1+1920+0 none|full 1920x1080+1920+0
