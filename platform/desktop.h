@@ -33,6 +33,14 @@ struct shown_screen {
     long long place_after_ms; // when it is to be put there, on the monotonic clock (0: not)
 };
 
+// The 640x480 screen of old, the canvas doubled on it: the fallback of every platform.
+enum { OLD_SCREEN_WIDTH = 640, OLD_SCREEN_HEIGHT = 480 };
+
+// Called by each platform's desktop code on the main thread, once the library has started: the
+// depth a screen is set at, the desktop's own at 15 bits or more (the library then converts
+// nothing per frame), else 16, which the present converts once.
+int screen_depth();
+
 // Called once by set_screen on the main thread, after the keyboard starts: the desktop as the
 // platform reports it. False where the platform has no screen at the desktop's own size to offer
 // (reason "" when that is by choice), or when the desktop cannot be asked (reason says why).

@@ -132,7 +132,7 @@ static bool open_window(int width, int height, const monitor_area &place, bool f
 // the library knows it, with the primary monitor asked on a connection of its own.
 bool find_desktop(desktop_layout &desktop, std::string &reason)
 {
-    const int depth = desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
+    const int depth = screen_depth();
     if (find_desktop_layout(depth, desktop))
         return true;
     desktop.depth = depth;
@@ -177,15 +177,16 @@ bool open_desktop_screen(shown_screen &shown, const desktop_layout &desktop, std
 bool open_screen_of_old(shown_screen &shown, std::string &reason)
 {
     shown.desktop = false;
-    const int depth = desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
+    const int depth = screen_depth();
     set_color_depth(depth);
-    if (!open_window(640, 480, {0, 0, 640, 480}, false, -1, reason)) {
+    const monitor_area old = {0, 0, OLD_SCREEN_WIDTH, OLD_SCREEN_HEIGHT};
+    if (!open_window(old.width, old.height, old, false, -1, reason)) {
         reason = "640x480 at " + std::to_string(depth) + " bits in a window: " + reason;
         return false;
     }
-    shown.width = 640;
-    shown.height = 480;
-    shown.area = {0, 0, 640, 480};
+    shown.width = old.width;
+    shown.height = old.height;
+    shown.area = old;
     start_following(_xwin.wm_window);
     return true;
 }

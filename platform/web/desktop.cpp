@@ -10,7 +10,7 @@ bool find_desktop(desktop_layout &desktop, std::string &reason)
         reason = "the page's canvas size is unknown";
         return false;
     }
-    desktop.depth = desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
+    desktop.depth = screen_depth();
     desktop.monitor = {0, 0, desktop.width, desktop.height};
     desktop.managed = false;
     desktop.monitor_index = -1;

@@ -70,12 +70,6 @@ static bool primary_monitor(RECT &area)
     return true;
 }
 
-// Below 15 bits the library would convert every update; 16 converts once, in the present.
-static int screen_depth()
-{
-    return desktop_color_depth() >= 15 ? desktop_color_depth() : 16;
-}
-
 bool find_desktop(desktop_layout &desktop, std::string &reason)
 {
     RECT area;
