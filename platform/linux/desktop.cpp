@@ -10,7 +10,6 @@
 #include <allegro.h>
 #include <cstdlib>
 #include <time.h>
-#include <time.h>
 #include <xalleg.h>
 
 // The library's own icon for its windows (its logo, as an XPM), which it puts into WM_HINTS each
@@ -25,17 +24,12 @@ static bool refusals_forced()
     return forced && *forced;
 }
 
-static monitor_area primary_of(const desktop_layout &desktop)
-{
-    return desktop.monitor;
-}
-
 // Where the window goes on the X screen: full screen, the primary monitor under a manager (which
 // covers it) and the whole screen without one (black beyond the primary monitor); else the
 // window's size centred on the primary monitor.
 static monitor_area window_place(const shown_screen &shown, const desktop_layout &desktop)
 {
-    const monitor_area primary = primary_of(desktop);
+    const monitor_area primary = desktop.monitor;
     if (!shown.windowed)
         return desktop.managed ? primary : monitor_area{0, 0, desktop.width, desktop.height};
     return {primary.x + (primary.width - shown.window_width) / 2,
@@ -162,7 +156,7 @@ bool open_desktop_screen(shown_screen &shown, const desktop_layout &desktop, std
     shown.width = desktop.width;
     shown.height = desktop.height;
     // Until the follower reads where the window went, it is taken to be where it was put.
-    shown.area = picture_area(place, desktop.width, desktop.height, primary_of(desktop),
+    shown.area = picture_area(place, desktop.width, desktop.height, desktop.monitor,
                               place.x + place.width, place.y + place.height);
     shown.desktop = true;
     shown.asked_again = shown.placed = false;
@@ -230,7 +224,7 @@ static void keep_full_screen(Display *display, Window window, shown_screen &show
         shown.asked_again = true;
         ask_for_full_screen(display, window, true);
     }
-    const monitor_area primary = primary_of(shown.layout);
+    const monitor_area primary = shown.layout.monitor;
     if (shown.placed)
         return;
     // A window that reaches past the screen is one the manager has not laid out for a smaller
@@ -251,7 +245,7 @@ static void keep_full_screen(Display *display, Window window, shown_screen &show
 // library's lock held.
 static void place_on_primary(Display *display, Window window, shown_screen &shown)
 {
-    const monitor_area primary = primary_of(shown.layout);
+    const monitor_area primary = shown.layout.monitor;
     if (!shown.placed) {
         shown.placed = true;
         shown.place_after_ms = now_ms() + settle_ms;
@@ -306,8 +300,8 @@ desktop_change desktop_changed(shown_screen &shown, desktop_layout &desktop)
         XUNLOCK();
     }
     const monitor_area area =
-        picture_area(now.window, shown.width, shown.height, primary_of(shown.layout),
-                     now.screen_width, now.screen_height);
+        picture_area(now.window, shown.width, shown.height, shown.layout.monitor, now.screen_width,
+                     now.screen_height);
     if (area.width == 0 || same_area(area, shown.area))
         return DESKTOP_SAME;
     shown.area = area;
