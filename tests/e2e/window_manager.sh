@@ -102,10 +102,12 @@ expected_place() { # expectation
         }'
 }
 
-# True when the screenshot $1 shows the picture at $2 ("K X Y AREA"); leaves examine's words.
+# True when the screenshot $1 shows the picture at $2 ("K X Y AREA"); leaves examine's words. The
+# cases take over a minute in turn, so the pass is looked for among the first three minutes' (the
+# test's time limit): a minute's alone, once gone by, matched nothing at the last cases.
 shows() {
     # shellcheck disable=SC2086 # the place is four words
-    shown=$("$EXAMINE" frame "$ZIB_DATA" "$1" 3600 $2) || return 1
+    shown=$("$EXAMINE" frame "$ZIB_DATA" "$1" 10800 $2) || return 1
     case "$shown" in
     "pass "*", outside black" | "tear "*", outside black") return 0 ;;
     esac
