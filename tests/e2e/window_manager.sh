@@ -149,8 +149,7 @@ expect_followed() { # name expectation
     echo "$MANAGER | $1 | exact at $place | $(cat "$run/shot.$first.ms") ms"
 }
 
-# Under a manager: a managed client, full screen, with its process, class, name and icon, and
-# holding no grab.
+# Under a manager: a managed client, full screen, with its process, class, name and icon.
 if [ -n "$manager" ]; then
     for _ in $(seq 100); do
         xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "$window" && break
@@ -170,8 +169,6 @@ if [ -n "$manager" ]; then
         esac
     done
     xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32x32 icon in _NET_WM_ICON"
-    taken=$("$TAKE_INPUT" | tr '\n' ' ')
-    [ "$taken" = "keyboard taken pointer taken " ] || fail "another program could not take the input: $taken"
 fi
 
 # The window resized from outside: i3 tiles it, so there it floats first.
@@ -235,7 +232,11 @@ EOT
 # changed.
 said=$(grep -c 'enlarged on the processor' "$run/stderr")
 [ "$said" -le 1 ] || fail "the processor's line was said $said times"
+# Another program can take the keyboard and the pointer, as a screen locker does; last, since the
+# piece loses the focus to it, and some managers (icewm) then show their panels above it.
 if [ -n "$manager" ]; then
+    taken=$("$TAKE_INPUT" | tr '\n' ' ')
+    [ "$taken" = "keyboard taken pointer taken " ] || fail "another program could not take the input: $taken"
     wmctrl -c zib
     wait_for_exit 50
     [ "$status" = 0 ] || fail "the window manager's close ended the run with status $status, expected 0"
