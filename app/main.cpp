@@ -58,12 +58,15 @@ int main(int argc, char **argv)
         return fail("Egad! No timer worky!", library_reason("the timer could not start"));
     if (install_keyboard() != 0)
         return fail("Egad! No keyboard worky!", library_reason("the keyboard could not start"));
+    start_piece_keys();
     picture_place place;
+    shown_screen shown{};
+    shown.windowed = options.window;
     {
         // Nothing with a destructor lives on into the loop: in the browser build, calls made
         // while one does go through the exception glue, which the frame wait cannot sleep in.
         std::string screen_reason;
-        if (!set_screen(place, screen_reason))
+        if (!set_screen(shown, place, screen_reason))
             return fail("Egad! No screen worky!", screen_reason);
     }
     if (!start_frame_clock())
@@ -114,18 +117,21 @@ int main(int argc, char **argv)
         // Every key of the piece's since the last pass, however briefly it was down.
         for (piece_key k = next_piece_key(); k != PIECE_KEY_NONE; k = next_piece_key()) {
             switch (k) {
+            case PIECE_KEY_WINDOW:
+                switch_window(shown);
+                break;
             case PIECE_KEY_MUTE:
                 // The tune plays on unheard, so unmuting brings it back where it has got to.
                 muted = !muted;
                 set_mod_volume(muted ? 0 : PIECE_VOLUME);
                 break;
-            case PIECE_KEY_WINDOW:
             case PIECE_KEY_NONE:
                 break;
             }
         }
-        // A new screen size or primary monitor moves the picture before this pass draws it.
-        follow_desktop(presenting);
+        // A new screen size or primary monitor, or a window moved or resized, moves the picture
+        // before this pass draws it.
+        follow_desktop(shown, presenting);
         draw_scene_pass(canvas, scene, scene_data);
         present_canvas(canvas, screen, presenting);
     }

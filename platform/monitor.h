@@ -33,3 +33,12 @@ struct monitor_report {
 // only monitors that show some of the screen and clipping the one taken to it. False when none
 // is left.
 bool choose_monitor(const monitor_report &report, monitor_area &area);
+
+// Called by the X desktop code on the main thread whenever its window's place or size is new, and
+// by tests: the part of the window (its place and size on a screen_width x screen_height screen)
+// that the picture is centred on, in the window's own coordinates. That is the window as far as
+// it lies on the screen and within the extent of the library's screen drawn into it, or the
+// primary monitor where the window covers it and more (without a window manager the window is
+// the whole screen). Of zero size when none of the window shows.
+monitor_area picture_area(const monitor_area &window, int extent_width, int extent_height,
+                          const monitor_area &primary, int screen_width, int screen_height);

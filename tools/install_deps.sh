@@ -25,6 +25,7 @@ test:    npm
 test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils libxfixes-dev
 test:    lintian desktop-file-utils man-db wine wine64 unzip
 test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils openbox wmctrl
+test:    i3-wm metacity xfwm4 fluxbox icewm dbus-daemon
 fresh:   debootstrap xvfb xdotool x11-apps pulseaudio pulseaudio-utils
 '
 

@@ -1,51 +1,48 @@
-// The desktop's follower: the layout read on a connection of its own, and read again on a thread
-// of its own after RandR's notices, for the main loop to take.
+// The desktop's follower: the layout read on a connection of its own, and the layout and the
+// piece's window read again on a thread of its own after each burst of notices, for the main loop
+// to take.
 #include "platform/linux/follower.h"
 
 #include "platform/linux/refusable.h"
 #include "platform/linux/window.h"
 #include "platform/linux/x_monitor.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
-#include <time.h>
 
 // The follower's connection: opened by the main thread before the thread starts, used by the
 // thread alone from then on.
 static Display *follower_display;
 
-// The newest layout the thread has read, and whether the loop has taken it yet. Written by the
+// The newest reading the thread has kept, and whether the loop has taken it yet. Written by the
 // follower thread, taken by the main thread.
 static std::mutex followed_lock;
-static desktop_layout followed;
+static followed_desktop followed;
 static bool followed_fresh;
 
-// Hands the loop a layout to open; false when it has not taken the last one yet.
-static bool keep_layout(const desktop_layout &layout, bool over_untaken)
+static bool same_area(const monitor_area &a, const monitor_area &b)
 {
-    std::lock_guard<std::mutex> hold(followed_lock);
-    if (followed_fresh && !over_untaken)
-        return false;
-    followed = layout;
-    followed_fresh = true;
-    return true;
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-static bool same_layout(const desktop_layout &a, const desktop_layout &b)
+static bool same_reading(const followed_desktop &a, const followed_desktop &b)
 {
-    return a.width == b.width && a.height == b.height && a.depth == b.depth && a.x == b.x &&
-           a.y == b.y && a.monitor.x == b.monitor.x && a.monitor.y == b.monitor.y &&
-           a.monitor.width == b.monitor.width && a.monitor.height == b.monitor.height;
+    const desktop_layout &l = a.layout, &m = b.layout;
+    return l.width == m.width && l.height == m.height && l.depth == m.depth &&
+           same_area(l.monitor, m.monitor) && l.managed == m.managed &&
+           l.monitor_index == m.monitor_index && a.screen_width == b.screen_width &&
+           a.screen_height == b.screen_height && same_area(a.window, b.window) &&
+           a.shown == b.shown && a.full_screen == b.full_screen && a.focused == b.focused;
 }
 
 // The screen's size from the server itself (the connection's own idea of it lags behind a
-// change), and the primary monitor. Under a window manager the screen is the primary monitor,
-// which the manager fills with the window; without one it is the whole desktop, black beyond
-// the primary monitor.
-static bool read_desktop_layout(Display *display, int depth, desktop_layout &desktop)
+// change), the primary monitor, and whether a window manager runs.
+static bool read_desktop_layout(Display *display, int depth, desktop_layout &desktop,
+                                int &screen_width, int &screen_height)
 {
     Window root;
     int x, y;
@@ -53,15 +50,13 @@ static bool read_desktop_layout(Display *display, int depth, desktop_layout &des
     if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
                       &bits))
         return false;
-    const int screen_width = static_cast<int>(width), screen_height = static_cast<int>(height);
+    screen_width = static_cast<int>(width);
+    screen_height = static_cast<int>(height);
     monitor_area monitor;
-    if (!read_primary_monitor(display, screen_width, screen_height, monitor))
+    int index = -1;
+    if (!read_primary_monitor(display, screen_width, screen_height, monitor, index))
         monitor = {0, 0, screen_width, screen_height};
-    if (window_manager_running(display))
-        desktop = {monitor.width, monitor.height, depth, {0, 0, monitor.width, monitor.height},
-                   monitor.x,     monitor.y};
-    else
-        desktop = {screen_width, screen_height, depth, monitor, 0, 0};
+    desktop = {screen_width, screen_height, depth, monitor, window_manager_running(display), index};
     return true;
 }
 
@@ -75,79 +70,97 @@ static bool event_within(Display *display, int ms)
 }
 
 // Takes one event: false for a change of a root property other than the window manager's check
-// (a manager changes the active window and its client list all the time). The piece's own
-// window's events (mapped, moved) count; its mapping is noted in mapped.
-static bool take_event(Display *display, Atom manager_check, Window window, bool &mapped)
+// and the active window (a manager changes its client list all the time). The piece's own
+// window's events (mapped, moved, resized, its state) count.
+static bool take_event(Display *display, Atom manager_check, Atom active, Window window)
 {
     XEvent event;
     XNextEvent(display, &event);
     XRRUpdateConfiguration(&event);
-    if (event.xany.window == window) {
-        mapped = mapped || event.type == MapNotify;
+    if (event.xany.window == window)
         return true;
-    }
-    return event.type != PropertyNotify || event.xproperty.atom == manager_check;
+    return event.type != PropertyNotify || event.xproperty.atom == manager_check ||
+           event.xproperty.atom == active;
 }
 
-// Whether the piece's window is shown with its middle off the area of the layout (the primary
-// monitor under a manager, the screen without one). A window being opened again, unmapped, or
-// gone is not.
-static bool off_its_monitor(Display *display, Window window, const desktop_layout &layout)
+// The first 32-bit values of a property, as many as fit; how many there were.
+static int read_longs(Display *display, Window window, Atom property, Atom type, long *values,
+                      int most)
 {
+    Atom got;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char *data = nullptr;
+    int read = 0;
+    if (XGetWindowProperty(display, window, property, 0, most, False, type, &got, &format, &count,
+                           &after, &data) == Success &&
+        got == type && format == 32)
+        for (; read < static_cast<int>(count) && read < most; read++)
+            values[read] = reinterpret_cast<long *>(data)[read];
+    if (data)
+        XFree(data);
+    return read;
+}
+
+// The window's place and state. A window being opened again, unmapped or gone is not shown.
+static void read_window(Display *display, Window window, bool managed, followed_desktop &reading)
+{
+    reading.shown = reading.full_screen = reading.focused = false;
+    reading.window = {0, 0, 0, 0};
     XWindowAttributes attributes;
     int x, y;
     Window child;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
         !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-        return false;
-    const int middle_x = x + attributes.width / 2, middle_y = y + attributes.height / 2;
-    return middle_x < layout.x || middle_y < layout.y || middle_x >= layout.x + layout.width ||
-           middle_y >= layout.y + layout.height;
+        return;
+    reading.shown = true;
+    reading.window = {x, y, attributes.width, attributes.height};
+    long states[16];
+    const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    const int count = read_longs(display, window, XInternAtom(display, "_NET_WM_STATE", False),
+                                 XA_ATOM, states, 16);
+    for (int i = 0; i < count; i++)
+        reading.full_screen = reading.full_screen || static_cast<Atom>(states[i]) == full_screen;
+    long active = 0;
+    if (managed) {
+        reading.focused = read_longs(display, DefaultRootWindow(display),
+                                     XInternAtom(display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+                                     &active, 1) == 1 &&
+                          static_cast<Window>(active) == window;
+    } else {
+        Window focus;
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        reading.focused = focus == window;
+    }
 }
 
-// How long after the window is mapped its place is watched, and how long it must stay off its
-// monitor before the layout is kept again. A window manager places a window that is mapped
-// after a change by what it knows then; on a busy machine it has not always read the new monitors
-// yet, and then shows the window full screen on the old one. Later moves are the user's own.
-static const int watch_ms = 5000, settle_ms = 500;
-
-static long long now_ms()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-// A change comes as a burst of events (xrandr sends several): the layout is read once the burst
-// has been quiet for 50 ms. The first reading needs no event, for changes made between the
-// opening and the start. A window found off its monitor soon after it was mapped is opened
-// again, once for each layout.
-static void follow(Display *display, Window window, desktop_layout last)
+// A change comes as a burst of events (xrandr sends several, a manager moves and resizes and sets
+// the state one after the other): the desktop and the window are read once the burst has been
+// quiet for 20 ms. The first reading needs no event, for changes made between the opening and
+// the start.
+static void follow(Display *display, Window window, int depth)
 {
     const Atom manager_check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    long long watch_until = now_ms() + watch_ms;
-    bool opened_again = false;
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    followed_desktop last{};
+    bool kept = false;
     for (bool first = true;; first = false) {
-        bool mapped = false;
-        if (!first && !take_event(display, manager_check, window, mapped))
+        if (!first && !take_event(display, manager_check, active, window))
             continue;
-        while (event_within(display, 50))
-            take_event(display, manager_check, window, mapped);
-        if (mapped)
-            watch_until = now_ms() + watch_ms;
-        desktop_layout now;
-        if (!read_desktop_layout(display, last.depth, now))
+        while (event_within(display, 20))
+            take_event(display, manager_check, active, window);
+        followed_desktop now{};
+        if (!read_desktop_layout(display, depth, now.layout, now.screen_width, now.screen_height))
             continue;
-        if (!same_layout(now, last)) {
-            last = now;
-            keep_layout(now, true);
-            opened_again = false;
+        read_window(display, window, now.layout.managed, now);
+        if (kept && same_reading(now, last))
             continue;
-        }
-        if (opened_again || now_ms() > watch_until || !off_its_monitor(display, window, last) ||
-            event_within(display, settle_ms) || !off_its_monitor(display, window, last))
-            continue;
-        opened_again = keep_layout(last, false);
+        last = now;
+        kept = true;
+        std::lock_guard<std::mutex> hold(followed_lock);
+        followed = now;
+        followed_fresh = true;
     }
 }
 
@@ -170,30 +183,36 @@ static Display *open_follower_display()
     return display;
 }
 
+// The depth the layouts are read at; set with the connection, before the thread starts.
+static int follower_depth;
+
 bool find_desktop_layout(int depth, desktop_layout &desktop)
 {
     if (!follower_display)
         follower_display = open_follower_display();
-    return follower_display && read_desktop_layout(follower_display, depth, desktop);
+    follower_depth = depth;
+    int screen_width, screen_height;
+    return follower_display &&
+           read_desktop_layout(follower_display, depth, desktop, screen_width, screen_height);
 }
 
-void start_following(const desktop_layout &opened, Window window)
+void start_following(Window window)
 {
     static bool started = false;
     if (started || !follower_display)
         return;
     started = true;
-    XSelectInput(follower_display, window, StructureNotifyMask);
+    XSelectInput(follower_display, window, StructureNotifyMask | PropertyChangeMask);
     // The thread runs until the process ends; it holds nothing that needs putting away.
-    std::thread(follow, follower_display, window, opened).detach();
+    std::thread(follow, follower_display, window, follower_depth).detach();
 }
 
-bool take_followed_layout(desktop_layout &desktop)
+bool take_followed(followed_desktop &reading)
 {
     std::unique_lock<std::mutex> hold(followed_lock, std::try_to_lock);
     if (!hold.owns_lock() || !followed_fresh)
         return false;
-    desktop = followed;
+    reading = followed;
     followed_fresh = false;
     return true;
 }

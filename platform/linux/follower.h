@@ -1,10 +1,22 @@
 // Following the X desktop while the piece plays: a thread of its own, on a connection of its
-// own, that hears of changes of the screen, of its monitors and of the window manager.
+// own, that hears of changes of the screen, of its monitors, of the window manager and of the
+// piece's own window.
 #pragma once
 
 #include "platform/desktop.h"
 
 #include <X11/Xlib.h>
+
+// What the follower reads after each burst of notices: the desktop's layout, the screen's size,
+// and the piece's top-level window: its place and size on the screen (its inside, without the
+// manager's frame), whether it is shown, full screen by the manager's word (_NET_WM_STATE) and
+// has the focus.
+struct followed_desktop {
+    desktop_layout layout;
+    int screen_width, screen_height;
+    monitor_area window;
+    bool shown, full_screen, focused;
+};
 
 // Called by find_desktop on the main thread, before the screen is set: opens the follower's
 // connection (the first time), which from then on notes RandR's notices and the screen's changes,
@@ -12,14 +24,13 @@
 // corner, else the whole screen. False when no connection can be opened.
 bool find_desktop_layout(int depth, desktop_layout &desktop);
 
-// Called by the desktop code on the main thread once the desktop's screen is open, with the
-// layout it was opened at and the piece's window: starts the thread (once), which reads the
-// layout again after each burst of notices and keeps any that differs from the last one. For a
-// few seconds after each such layout (and after the start) it also watches where the window is
-// shown, and keeps the same layout once more when the window stays off its monitor.
-void start_following(const desktop_layout &opened, Window window);
+// Called by the desktop code on the main thread whenever a screen is open, with the piece's
+// window, which is the same one for the whole run: starts the thread the first time and does
+// nothing after. The thread reads the desktop and the window again after each burst of notices
+// and keeps any reading that differs from the last one.
+void start_following(Window window);
 
-// Called by desktop_changed on the main thread, once a pass: true, with the layout, when the
-// thread has read one that differs from the last one taken (or the one opened). Never waits for
-// the thread: a layout being written is taken on a later pass.
-bool take_followed_layout(desktop_layout &desktop);
+// Called by desktop_changed on the main thread, once a pass: true, with the reading, when the
+// thread has kept one that the loop has not taken yet. Never waits for the thread: a reading
+// being written is taken on a later pass.
+bool take_followed(followed_desktop &followed);

@@ -9,7 +9,7 @@
 #include <cstring>
 
 // Written by ALSA's error handler on the thread that calls into ALSA: the main thread while the
-// sound starts (the only time they are read), the library's sound thread afterwards.
+// sound starts (the only time they are read), the sound driver's own thread afterwards.
 static char first_message[256];
 static char last_message[256];
 

@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -83,29 +84,70 @@ void wait_until_withdrawn(Display *display, Window window)
         if (children)
             XFree(children);
         Atom type = None;
-        int format;
-        unsigned long items, after;
+        int format = 0;
+        unsigned long items = 0, after;
         unsigned char *data = nullptr;
         XGetWindowProperty(display, window, wm_state, 0, 2, False, AnyPropertyType, &type, &format,
                            &items, &after, &data);
+        // ICCCM lets the manager delete WM_STATE or mark it withdrawn (0); i3 and metacity mark.
+        const bool withdrawn =
+            type == None ||
+            (format == 32 && items >= 1 && reinterpret_cast<long *>(data)[0] == WithdrawnState);
         if (data)
             XFree(data);
-        if (parent == root && type == None)
+        if (parent == root && withdrawn)
             return;
         usleep(5000);
     }
 }
 
-void ask_for_full_screen(Display *display, Window window)
+void hint_window_place(Display *display, Window window, const monitor_area &place, int max_width,
+                       int max_height)
+{
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = USPosition | USSize | PMinSize | PMaxSize;
+    hints->x = place.x;
+    hints->y = place.y;
+    hints->width = place.width;
+    hints->height = place.height;
+    hints->min_width = std::min(320, max_width);
+    hints->min_height = std::min(240, max_height);
+    hints->max_width = max_width;
+    hints->max_height = max_height;
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
+// A message to the window manager about the window, as EWMH has them sent to the root window.
+static void tell_manager(Display *display, Window window, const char *message, long first,
+                         long second, long third, long fourth, long fifth)
 {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = atom(display, "_NET_WM_STATE");
+    event.xclient.message_type = atom(display, message);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1; // _NET_WM_STATE_ADD
-    event.xclient.data.l[1] = static_cast<long>(atom(display, "_NET_WM_STATE_FULLSCREEN"));
-    event.xclient.data.l[3] = 1; // asked by an application
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    event.xclient.data.l[2] = third;
+    event.xclient.data.l[3] = fourth;
+    event.xclient.data.l[4] = fifth;
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void ask_for_full_screen(Display *display, Window window, bool full_screen)
+{
+    // Added or removed, asked by an application.
+    tell_manager(display, window, "_NET_WM_STATE", full_screen ? 1 : 0,
+                 static_cast<long>(atom(display, "_NET_WM_STATE_FULLSCREEN")), 0, 1, 0);
+}
+
+void ask_for_monitor(Display *display, Window window, int index)
+{
+    // The monitors of its top, bottom, left and right edges: all the one; asked by an
+    // application.
+    tell_manager(display, window, "_NET_WM_FULLSCREEN_MONITORS", index, index, index, index, 1);
 }

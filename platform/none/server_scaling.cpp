@@ -1,5 +1,6 @@
-// No server that enlarges the picture: Windows scales the 640x480 mode on its own, and the
-// browser scales the canvas on the GPU, so the present there is the one on the processor.
+// No server that enlarges the picture: on Windows and in the browser the piece enlarges it on the
+// processor into a screen of the monitor's or the canvas's own size (the page's canvas has one
+// pixel for each device pixel).
 #include "platform/server_scaling.h"
 
 server_scaling *start_server_scaling(BITMAP *, BITMAP *, int, int, int, int, int,

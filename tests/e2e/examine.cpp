@@ -9,11 +9,13 @@
 //                      the longest stretch of digital silence between sounds (Q, 0 when none
 //                      lasts 20 ms), the time from the first sound to it (A) and from its end
 //                      to the last sound (B)
-//   examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y
+//   examine frame ZIBDATA_DAT SCREEN_XWD MAX_PASSES K X Y [AREA]
 //                      prints "pass N", "tear N/N+1" or "no match (...)", then ", outside black"
 //                      or ", outside N pixels lit", for an xwd screenshot that should show a pass
 //                      of the piece (at most MAX_PASSES in) enlarged K times at X,Y on black
-//                      (only the part on the screenshot); exit 0 on a match with black around it
+//                      (only the part on the screenshot); exit 0 on a match with black around it;
+//                      with AREA (WxH+X+Y), black is looked for only within that part of the
+//                      screen (the piece's window, beside other monitors that show a desktop)
 // A file that is missing, empty or no WAV gives one line saying so ("no sound was captured: ...")
 // and exit 1.
 #include "app/present.h"
@@ -236,7 +238,7 @@ struct difference {
 // so a tear between two consecutive passes (the pixels before some point from one, the rest from
 // the other) also counts.
 static int examine_frame(const char *data_path, const std::vector<unsigned char> &bytes,
-                         int max_passes, long scale, long left, long top)
+                         int max_passes, long scale, long left, long top, const long area[4])
 {
     xwd_image image;
     if (const char *problem = read_xwd(bytes, image))
@@ -259,7 +261,9 @@ static int examine_frame(const char *data_path, const std::vector<unsigned char>
             screen[at] = pack((p & red.mask) >> red.shift, (p & green.mask) >> green.shift,
                               (p & blue.mask) >> blue.shift);
             const bool inside = x >= left && x < left + width && y >= top && y < top + height;
-            if (!inside && screen[at] != 0)
+            const bool looked_at =
+                x >= area[2] && x < area[2] + area[0] && y >= area[3] && y < area[3] + area[1];
+            if (!inside && looked_at && screen[at] != 0)
                 lit_outside++;
         }
     }
@@ -318,11 +322,15 @@ static int examine_frame(const char *data_path, const std::vector<unsigned char>
 }
 
 static const char usage[] = "usage: examine wav|gaps|quiet FILE\n       examine frame ZIBDATA_DAT "
-                            "SCREEN_XWD MAX_PASSES K X Y";
+                            "SCREEN_XWD MAX_PASSES K X Y [WxH+X+Y]";
 
 int main(int argc, char **argv)
 {
-    const bool frame = argc == 8 && std::strcmp(argv[1], "frame") == 0;
+    const bool frame = (argc == 8 || argc == 9) && std::strcmp(argv[1], "frame") == 0;
+    long area[4] = {1L << 30, 1L << 30, 0, 0};
+    if (frame && argc == 9 &&
+        std::sscanf(argv[8], "%ldx%ld+%ld+%ld", &area[0], &area[1], &area[2], &area[3]) != 4)
+        return std::puts(usage), 2;
     const bool sound =
         argc == 3 && (std::strcmp(argv[1], "wav") == 0 || std::strcmp(argv[1], "gaps") == 0 ||
                       std::strcmp(argv[1], "quiet") == 0);
@@ -339,7 +347,7 @@ int main(int argc, char **argv)
         return std::printf("%s: %s is empty\n", what, path), 1;
     if (frame)
         return examine_frame(argv[2], bytes, std::atoi(argv[4]), std::atol(argv[5]),
-                             std::atol(argv[6]), std::atol(argv[7]));
+                             std::atol(argv[6]), std::atol(argv[7]), area);
     wav_layout layout;
     if (!find_wav_data(bytes, layout))
         return std::printf("%s: %s is no 16-bit PCM WAV file\n", what, path), 1;

@@ -1,140 +1,247 @@
 #!/bin/sh
-# The piece under a window manager of Debian's (openbox, on a 1920x1080 Xvfb): its window is a
-# managed client in full screen with its process named, it holds no grab, it plays on while
-# another window has the focus and Esc there does not end it, it is full screen on the primary
-# monitor when there are two and moves with a new primary (also when first shown elsewhere, but
-# not when the user moves it); the manager's close ends it with status 0.
+# The piece under a window manager of Debian's (MANAGER: openbox, xfwm4, i3, fluxbox, icewm,
+# metacity or none), on one Xvfb of up to 3840x2160 for a run of cases in turn: one
+# monitor, a window resized from outside and full screen again, the focus away and back, the
+# primary monitor moved down and then onto a second monitor on the right, a smaller mode, and a
+# screen where the factor is 1. After each the picture is exact at the largest factor, on the
+# primary monitor full screen or centred in the window, black around; the time it took to show is
+# printed. Under a manager the window is also a managed client in full screen with its process
+# named, holds no grab, and the manager's close ends it with status 0.
 . "$(dirname "$0")/lib.sh"
 
-openbox --sm-disable >"$run/openbox.log" 2>&1 &
-manager=$!
-trap 'stop_zib; kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; rm -rf "$run"' EXIT
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+# Xvfb's one output keeps its size, and xrandr complains when the screen shrinks below it; the
+# screen is set all the same.
+fb() {
+    xrandr --fb "$1" 2>/dev/null || true
+}
+monitors() { # the monitors set up with xrandr --setmonitor, taken away again
+    for monitor in $(xrandr --listmonitors | awk 'NR > 1 && $4 != "screen" { sub(/^[*+]*/, "", $2); print $2 }'); do
+        xrandr --delmonitor "$monitor"
+    done
+}
+fb 1920x1080
 
-# The piece's managed window, in hexadecimal as xprop writes it; empty when there is none.
-managed_window() {
-    id=$(xdotool search --pid "$zib_pid" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && printf '0x%x\n' "$id"
+manager=""
+case ${MANAGER:?} in
+none) ;;
+i3)
+    printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$run/i3.config"
+    i3 -c "$run/i3.config" >"$run/manager.log" 2>&1 &
+    manager=$!
+    ;;
+openbox | fluxbox) "$MANAGER" >"$run/manager.log" 2>&1 & manager=$! ;;
+# xfwm4 keeps its settings in xfconf, which it reaches over a session bus of its own here.
+xfwm4) dbus-run-session xfwm4 --compositor=off >"$run/manager.log" 2>&1 & manager=$! ;;
+mutter) mutter --x11 --replace >"$run/manager.log" 2>&1 & manager=$! ;;
+*) "$MANAGER" --replace >"$run/manager.log" 2>&1 & manager=$! ;;
+esac
+trap 'stop_zib; [ -n "$manager" ] && kill "$manager" 2>/dev/null; wait 2>/dev/null; rm -rf "$run"' EXIT
+if [ -n "$manager" ]; then
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    # A manager is at work once it has marked its check window; a little more for its set-up.
+    sleep 0.5
+fi
+
+now_ms() {
+    echo $(($(date +%s%N) / 1000000))
+}
+# Called by a case's commands just before the change itself, after what only prepares it.
+mark() {
+    now_ms >"$run/changed"
 }
 
 fresh_run
-start_zib
+start_zib "${ZIB_ARGS:-}"
 if ! wait_for_window; then
     fail "no window appeared; stdout: $(cat "$run/stdout")"
     finish
 fi
 # A manager on a loaded machine took more than 1.5 s to take the window on: up to 10 s here.
 for _ in $(seq 100); do
-    window=$(managed_window)
-    [ -n "$window" ] && xprop -root _NET_CLIENT_LIST | grep -q "$window" && break
+    id=$(xdotool search --pid "$zib_pid" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && break
     sleep 0.1
 done
-xprop -root _NET_CLIENT_LIST | grep -q "$window" ||
-    fail "the window $window is not in _NET_CLIENT_LIST: $(xprop -root _NET_CLIENT_LIST)"
-sleep 1
-for property in "_NET_WM_STATE|_NET_WM_STATE_FULLSCREEN" "_NET_WM_PID|$zib_pid" \
-    'WM_CLASS|"zib", "zib"' 'WM_NAME|"zib"'; do
-    name=${property%%|*}
-    said=$(xprop -id "$window" "$name")
-    case "$said" in
-    *"${property#*|}"*) ;;
-    *) fail "$name is not ${property#*|}: $said" ;;
-    esac
-done
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32x32 icon in _NET_WM_ICON"
-expect_picture "full screen" 4 320 60
-taken=$("$TAKE_INPUT" | tr '\n' ' ')
-[ "$taken" = "keyboard taken pointer taken " ] || fail "another program could not take the input: $taken"
+if [ -z "$id" ]; then
+    fail "no window with the piece's _NET_WM_PID"
+    finish
+fi
+window=$(printf '0x%x\n' "$id")
 
-# Another window takes the focus (xlogo, which here keeps running on Esc): Esc held there leaves
-# the piece playing.
-xlogo -xrm 'XLogo*baseTranslations: #override <Key>q: quit()' &
-other=$!
-for _ in $(seq 50); do
-    wmctrl -l | grep -q xlogo && break
-    sleep 0.1
-done
-wmctrl -a xlogo
-sleep 0.5
-xprop -root _NET_ACTIVE_WINDOW | grep -q "$window" && fail "the piece kept the focus from xlogo"
-xdotool keydown Escape
-sleep 1
-xdotool keyup Escape
-kill -0 "$zib_pid" 2>/dev/null || fail "Esc held in another window ended the piece"
-kill "$other"
-wait "$other" 2>/dev/null
-wmctrl -a zib
-sleep 1
-expect_picture "back in front" 4 320 60
-
-# Two monitors, then a new primary: the manager makes the window full screen on the primary one.
+# The window's inside on the screen, WxH+X+Y.
 window_geometry() {
-    xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
 }
-while IFS='|' read -r name commands expected; do
-    (eval "$commands") || fail "$name: xrandr could not make the change"
-    # The places the window went through, for a failure to show; a busy machine gets 10 s.
-    seen=""
-    for _ in $(seq 100); do
-        at=$(window_geometry)
-        case " $seen " in *" $at "*) ;; *) seen="$seen $at" ;; esac
-        [ "$at" = "$expected" ] && break
-        sleep 0.1
-    done
-    placed_at=$(($(date +%s%N) / 1000000))
-    [ "$at" = "$expected" ] ||
-        fail "$name: the window is at $at, expected $expected (seen:$seen; monitors: $(xrandr --listmonitors | tr '\n' ' '))"
-done <<'EOT'
-two monitors, the primary on the left|xrandr --setmonitor '*left' 1280/1x1080/1+0+0 none; xrandr --setmonitor right 640/1x480/1+1280+0 none|1280x1080+0+0
-a new primary on the right|xrandr --delmonitor right; xrandr --setmonitor '*right' 640/1x480/1+1280+0 none; xrandr --delmonitor left; xrandr --setmonitor left 1280/1x1080/1+0+0 none|640x480+1280+0
-EOT
-xprop -root _NET_ACTIVE_WINDOW | grep -q "$window" || fail "the piece lost the focus when it moved"
 
-# Shown off the primary monitor just after it was opened there (as a manager does that has not
-# read the new monitors yet: here it is moved away by hand), the window is opened on the primary
-# again; moved by the user later, it stays where the user put it. The piece watches for 5 s after
-# the window is mapped: a machine so loaded that the move came more than 1.5 s after the window
-# was in place cannot tell, and that is said instead.
-move_off() {
-    wmctrl -r zib -b remove,fullscreen
-    xdotool windowmove "$window" 100 100
+# What the case expects of the window now, and where the picture is then: "K X Y AREA", the area
+# being where black is looked for. full WxH+X+Y: full screen on that monitor (the window covers
+# it, and says so under a manager). window WxH: a window of that size (or, tiled by i3, the size
+# it gives), the picture centred in it. Empty while the window is not there yet.
+expected_place() { # expectation
+    geometry=$(window_geometry)
+    echo "$1 $2 $geometry" | awk -v managed="$manager" -v state="$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)" '
+        function split_area(s, a) { n = split(s, p, /[x+]/); a[1] = p[1]; a[2] = p[2]; a[3] = p[3]; a[4] = p[4] }
+        {
+            split_area($2, want); split_area($3, win)
+            if ($1 == "full") {
+                if (win[3] > want[3] || win[4] > want[4] || win[3] + win[1] < want[3] + want[1] ||
+                    win[4] + win[2] < want[4] + want[2]) exit
+                if (managed != "" && state !~ /FULLSCREEN/) exit
+                area[1] = want[1]; area[2] = want[2]; area[3] = want[3]; area[4] = want[4]
+            } else {
+                if (!(ENVIRON["MANAGER"] == "i3") && (win[1] != want[1] || win[2] != want[2])) exit
+                area[1] = win[1]; area[2] = win[2]; area[3] = win[3]; area[4] = win[4]
+            }
+            k = int(area[1] / 320); if (int(area[2] / 240) < k) k = int(area[2] / 240)
+            printf "%d %d %d %dx%d+%d+%d\n", k, area[3] + int((area[1] - 320 * k) / 2),
+                area[4] + int((area[2] - 240 * k) / 2), area[1], area[2], area[3], area[4]
+        }'
 }
-moved_after=$(($(date +%s%N) / 1000000 - placed_at))
-move_off
-if [ "$moved_after" -gt 1500 ]; then
-    echo "shown off its monitor at once: not checked, the move came $moved_after ms after the window was in place"
-else
-    for _ in $(seq 50); do
-        sleep 0.1
-        [ "$(window_geometry)" = 640x480+1280+0 ] && break
-    done
-    [ "$(window_geometry)" = 640x480+1280+0 ] ||
-        fail "shown off its monitor at once (moved $moved_after ms after it was in place), the window stayed at $(window_geometry)"
-fi
-sleep 5.5
-move_off
-sleep 1.5
-case $(window_geometry) in
-640x480+1280+0) fail "moved by the user later, the window went back to the primary monitor" ;;
-esac
-hold_esc_until_exit
-[ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 
-# The manager's close.
-fresh_run
-start_zib
-if wait_for_window; then
-    sleep 1
+# True when the screenshot $1 shows the picture at $2 ("K X Y AREA"); leaves examine's words. The
+# cases take over a minute in turn, so the pass is looked for among the first three minutes' (the
+# test's time limit): a minute's alone, once gone by, matched nothing at the last cases.
+shows() {
+    # shellcheck disable=SC2086 # the place is four words
+    shown=$("$EXAMINE" frame "$ZIB_DATA" "$1" 10800 $2) || return 1
+    case "$shown" in
+    "pass "*", outside black" | "tear "*", outside black") return 0 ;;
+    esac
+    return 1
+}
+
+# Screenshots back to back for a second from the change at $changed; then, once the window is
+# where the case wants it (a loaded machine gets five seconds more), the first of the exact
+# screenshots after the last inexact one gives the time the change took to show.
+expect_followed() { # name expectation
+    rm -f "$run"/shot.*
+    shots=0
+    while [ $(($(now_ms) - changed)) -lt 1000 ]; do
+        shots=$((shots + 1))
+        xwd -root -silent >"$run/shot.$shots"
+        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+    done
+    place=""
+    for _ in $(seq 20); do
+        place=$(expected_place $2)
+        [ -n "$place" ] && shows "$run/shot.$shots" "$place" && break
+        sleep 0.25
+        shots=$((shots + 1))
+        xwd -root -silent >"$run/shot.$shots"
+        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+    done
+    if [ -z "$place" ]; then
+        fail "$1: the window is at $(window_geometry) ($(xprop -id "$window" _NET_WM_STATE)), expected $2"
+        return
+    fi
+    if ! shows "$run/shot.$shots" "$place"; then
+        fail "$1: not a pass of the piece at $place on black after $(cat "$run/shot.$shots.ms") ms (window at $(window_geometry)): $shown"
+        return
+    fi
+    first=$shots
+    while [ "$first" -gt 1 ] && shows "$run/shot.$((first - 1))" "$place"; do
+        first=$((first - 1))
+    done
+    echo "$MANAGER | $1 | exact at $place | $(cat "$run/shot.$first.ms") ms"
+}
+
+# Under a manager: a managed client, full screen, with its process, class, name and icon.
+if [ -n "$manager" ]; then
+    for _ in $(seq 100); do
+        xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q "$window" && break
+        sleep 0.1
+    done
+    case $MANAGER in
+    # icewm lists clients in a property of its own only.
+    icewm) ;;
+    *) xprop -root _NET_CLIENT_LIST | grep -q "$window" ||
+        fail "the window $window is not in _NET_CLIENT_LIST: $(xprop -root _NET_CLIENT_LIST)" ;;
+    esac
+    for property in "_NET_WM_PID|$zib_pid" 'WM_CLASS|"zib", "zib"' 'WM_NAME|"zib"'; do
+        said=$(xprop -id "$window" "${property%%|*}")
+        case "$said" in
+        *"${property#*|}"*) ;;
+        *) fail "${property%%|*} is not ${property#*|}: $said" ;;
+        esac
+    done
+    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32x32 icon in _NET_WM_ICON"
+fi
+
+# The window resized from outside: i3 tiles it, so there it floats first.
+resize_window() {
+    [ "$MANAGER" = i3 ] && i3-msg -q "[id=$window] floating enable"
+    sleep 0.3
+    mark
+    xdotool windowsize "$window" 1000 800
+}
+# Another window takes the focus, then the piece gets it back.
+focus_away_and_back() {
+    xlogo &
+    other=$!
+    for _ in $(seq 50); do
+        xdotool search --pid "$other" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    # Without a manager the focus is given straight.
+    how=windowactivate
+    [ -n "$manager" ] || how=windowfocus
+    xdotool "$how" "$(xdotool search --pid "$other" | head -n 1)" 2>/dev/null
+    sleep 0.5
+    kill "$other"
+    wait "$other" 2>/dev/null
+    mark
+    xdotool "$how" "$window" 2>/dev/null
+}
+
+# One case a line: its name | the commands, ";" between them (the time is taken from mark, or
+# from the start) | what is expected afterwards. A window is the largest whole factor that fits
+# two thirds of the monitor: 960x720 (3x) on 1920x1080. With ZIB_ARGS, START_EXPECTED and
+# ONLY_START the run checks how the piece starts (--window: in a window) and nothing more.
+start=${START_EXPECTED:-full 1920x1080+0+0}
+changed=$(now_ms)
+expect_followed "at the start" "$start"
+cases=$(cat <<'EOT'
+F11: a window of 3x|xdotool key F11|window 960x720
+a window resized from outside|resize_window|window 1000x800
+full screen again|xdotool key F11|full 1920x1080+0+0
+Alt+Enter: a window of 3x|xdotool key alt+Return|window 960x720
+Alt+Enter: full screen again|xdotool key alt+Return|full 1920x1080+0+0
+focus away and back|focus_away_and_back|full 1920x1080+0+0
+the primary moved down|fb 1920x2160; xrandr --setmonitor top 1920/1x1080/1+0+0 none; xrandr --setmonitor '*bottom' 1920/1x1080/1+0+1080 none|full 1920x1080+0+1080
+the primary on a second monitor on the right|monitors; fb 3840x1080; xrandr --setmonitor left 1920/1x1080/1+0+0 none; xrandr --setmonitor '*right' 1920/1x1080/1+1920+0 none|full 1920x1080+1920+0
+a mode change to 1366x768|monitors; fb 1366x768|full 1366x768+0+0
+a screen where the factor is 1|fb 400x300|full 400x300+0+0
+EOT
+)
+[ -z "${ONLY_START:-}" ] || cases=""
+while IFS='|' read -r name commands expected; do
+    [ -n "$name" ] || continue
+    now_ms >"$run/changed"
+    (eval "$commands") || fail "$name: could not make the change"
+    changed=$(cat "$run/changed")
+    expect_followed "$name" "$expected"
+done <<EOT
+$cases
+EOT
+
+# The processor's line, where it enlarges the picture, is said once however often the screen
+# changed.
+said=$(grep -c 'enlarged on the processor' "$run/stderr")
+[ "$said" -le 1 ] || fail "the processor's line was said $said times"
+# Another program can take the keyboard and the pointer, as a screen locker does; last, since the
+# piece loses the focus to it, and some managers (icewm) then show their panels above it.
+if [ -n "$manager" ]; then
+    taken=$("$TAKE_INPUT" | tr '\n' ' ')
+    [ "$taken" = "keyboard taken pointer taken " ] || fail "another program could not take the input: $taken"
     wmctrl -c zib
     wait_for_exit 50
     [ "$status" = 0 ] || fail "the window manager's close ended the run with status $status, expected 0"
 else
-    fail "no window appeared the second time; stdout: $(cat "$run/stdout")"
+    hold_esc_until_exit
+    [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 fi
-[ -s "$run/stdout" ] && fail "printed on a good run: $(cat "$run/stdout")"
-
 finish

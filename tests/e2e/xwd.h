@@ -1,4 +1,5 @@
-// Reading an xwd screenshot of a 16- or 32-bit X screen, as xwd -root writes it.
+// Reading an xwd screenshot of a 16- or 24-bit X screen, as xwd -root writes it: 16, 24 or 32
+// bits a pixel (xwd packs 24 under a window manager on a screen of several monitors).
 #pragma once
 
 #include <cstddef>
@@ -23,7 +24,8 @@ inline std::uint32_t xwd_little32(const unsigned char *p)
     return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// Null when the bytes hold a whole screenshot at 16 or 32 bits a pixel; otherwise what is wrong.
+// Null when the bytes hold a whole screenshot at 16, 24 or 32 bits a pixel; otherwise what is
+// wrong.
 inline const char *read_xwd(const std::vector<unsigned char> &bytes, xwd_image &image)
 {
     if (bytes.size() < 100)
@@ -38,7 +40,7 @@ inline const char *read_xwd(const std::vector<unsigned char> &bytes, xwd_image &
     image.green_mask = xwd_big32(&bytes[60]);
     image.blue_mask = xwd_big32(&bytes[64]);
     std::size_t data = static_cast<std::size_t>(header) + static_cast<std::size_t>(colours) * 12;
-    if (image.bits_per_pixel != 16 && image.bits_per_pixel != 32)
+    if (image.bits_per_pixel != 16 && image.bits_per_pixel != 24 && image.bits_per_pixel != 32)
         return "unexpected depth";
     if (data + static_cast<std::size_t>(image.line_bytes) * image.height > bytes.size() ||
         image.line_bytes < image.width * (image.bits_per_pixel / 8))
@@ -53,5 +55,7 @@ inline std::uint32_t xwd_pixel(const xwd_image &image, std::uint32_t x, std::uin
                              x * (image.bits_per_pixel / 8);
     if (image.bits_per_pixel == 16)
         return image.msb ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
+    if (image.bits_per_pixel == 24)
+        return image.msb ? (p[0] << 16 | p[1] << 8 | p[2]) : (p[2] << 16 | p[1] << 8 | p[0]);
     return image.msb ? xwd_big32(p) : xwd_little32(p);
 }

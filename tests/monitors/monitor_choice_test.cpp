@@ -1,6 +1,7 @@
 // The choice of monitor over the geometry X servers report: desktops of one, two and no
 // monitors, with and without a primary one, and monitors that lie partly or wholly off the
-// screen.
+// screen; and the part of the piece's window that the picture is centred on, wherever a window
+// manager put the window.
 #include "platform/monitor.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,80 @@ TEST(MonitorChoice, TakesThePrimaryElseTheFirstXineramaScreenWithinTheScreen)
         ASSERT_EQ(choose_monitor(c.report, area), c.found);
         if (!c.found)
             continue;
+        EXPECT_EQ(area.x, c.expected.x);
+        EXPECT_EQ(area.y, c.expected.y);
+        EXPECT_EQ(area.width, c.expected.width);
+        EXPECT_EQ(area.height, c.expected.height);
+    }
+}
+
+struct area_case {
+    const char *name;
+    monitor_area window;
+    int extent_width, extent_height;
+    monitor_area primary;
+    int screen_width, screen_height;
+    monitor_area expected;
+};
+
+const area_case area_cases[] = {
+    {"full screen on the primary", right_hd, 3840, 1080, right_hd, 3840, 1080, {0, 0, 1920, 1080}},
+    {"the whole screen without a manager: the primary in it",
+     {0, 0, 3840, 1080},
+     3840,
+     1080,
+     right_hd,
+     3840,
+     1080,
+     {1920, 0, 1920, 1080}},
+    {"a window smaller than the monitor: all of it",
+     {460, 140, 1000, 800},
+     1920,
+     1080,
+     left_hd,
+     1920,
+     1080,
+     {0, 0, 1000, 800}},
+    {"below a title bar, its bottom off the screen: what shows",
+     {1920, 37, 1920, 1080},
+     3840,
+     1080,
+     right_hd,
+     3840,
+     1080,
+     {0, 0, 1920, 1043}},
+    {"larger than the library's screen: as far as that reaches",
+     {0, 0, 1920, 1080},
+     1366,
+     768,
+     left_hd,
+     1920,
+     1080,
+     {0, 0, 1366, 768}},
+    {"a window reaching past a screen that shrank",
+     {0, 0, 3840, 1080},
+     3840,
+     1080,
+     {0, 0, 1366, 768},
+     1366,
+     768,
+     {0, 0, 1366, 768}},
+    {"off the screen altogether: nothing",
+     {4000, 0, 640, 480},
+     1920,
+     1080,
+     left_hd,
+     1920,
+     1080,
+     {0, 0, 0, 0}},
+};
+
+TEST(PictureArea, IsTheWindowOnTheScreenOrThePrimaryWhereTheWindowSpansMore)
+{
+    for (const area_case &c : area_cases) {
+        SCOPED_TRACE(c.name);
+        const monitor_area area = picture_area(c.window, c.extent_width, c.extent_height, c.primary,
+                                               c.screen_width, c.screen_height);
         EXPECT_EQ(area.x, c.expected.x);
         EXPECT_EQ(area.y, c.expected.y);
         EXPECT_EQ(area.width, c.expected.width);

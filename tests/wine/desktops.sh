@@ -6,7 +6,8 @@
 # plays (which resizes a virtual desktop) and the picture must follow to its new place; with
 # DESKTOP_AFTER ("WxH") the desktop must have become that size, which only the piece's 640x480
 # full-screen mode does, and the piece must have said why it took that mode; with BEHIND set,
-# the piece must play on behind another program's window.
+# the piece must play on behind another program's window; with SWITCH set, F11 must give a window
+# of 960x720 (3x) centred on the desktop below its caption, and F11 again full screen.
 . "$(dirname "$0")/lib.sh"
 
 # The virtual desktop and the scaling are the prefix's, for every program in it: set before the
@@ -76,6 +77,27 @@ if [ -n "${RESIZE:-}" ]; then
     "$WINE" "$CHANGE_DISPLAY" "${size%x*}" "${size#*x}" || fail "Wine would not make the desktop $size"
     screen_shows 15 "$@" || fail "resized to $size: the screen is no pass at $*: $screen"
     echo "resized to $size: $screen"
+fi
+
+# F11: a window, its client area of 960x720 centred across and, below the caption Wine draws,
+# a little below the middle; then full screen again.
+if [ -n "${SWITCH:-}" ]; then
+    xdotool mousemove 960 540 key F11
+    sleep 1.5
+    xwd -silent -id "$(desktop_window)" >"$run/screen.xwd"
+    found=""
+    for y in $(seq 180 220); do
+        if screen=$("$EXAMINE" frame "$ZIB_DATA" "$run/screen.xwd" 3600 3 480 "$y" 960x720+480+"$y"); then
+            found=$y
+            break
+        fi
+    done
+    [ -n "$found" ] || fail "F11: no window of 3x at 480,180 to 480,220: $screen"
+    echo "F11: a window, the picture at 3 480 $found: $screen"
+    xdotool key F11
+    # shellcheck disable=SC2086 # K X Y
+    screen_shows 10 $EXPECT_PLACE || fail "F11 again: the screen is no pass at $EXPECT_PLACE: $screen"
+    echo "F11 again: $screen"
 fi
 
 # Another program's window in front, as after Alt+Tab: the piece plays on behind it. It takes

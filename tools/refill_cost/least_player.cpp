@@ -54,8 +54,9 @@ int main()
     if (allegro_init() != 0 || install_timer() != 0 || install_keyboard() != 0)
         return fail("no library");
     picture_place place;
+    shown_screen shown{};
     std::string screen_reason;
-    if (!set_screen(place, screen_reason))
+    if (!set_screen(shown, place, screen_reason))
         return fail("no screen");
     if (!start_frame_clock())
         return fail("no frame clock");
