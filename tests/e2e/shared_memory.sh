@@ -6,8 +6,17 @@
 # Run on a 1920x1080x24 screen: the picture 4 times enlarged at 320,60.
 . "$(dirname "$0")/lib.sh"
 
-# The piece's segments, by the process that made them: one shmid a line.
-segments_of() { ipcs -m -p | awk -v p="$1" '$3 == p { print $1 }'; }
+# The segments there are before a case starts, which the case leaves out: process numbers come
+# round again (at 32768 by default), so a segment left behind long ago by some other program may
+# name as its maker the number the piece is given now.
+note_segments() { ipcs -m | awk 'NR > 3 && $2 != "" { print $2 }' >"$run/segments_before"; }
+
+# The piece's segments, by the process that made them, made since the case started: one shmid a line.
+segments_of() {
+    ipcs -m -p | awk -v p="$1" -v before="$run/segments_before" '
+        BEGIN { while ((getline id < before) > 0) old[id] = 1 }
+        $3 == p && !($1 in old) { print $1 }'
+}
 
 # Fails unless every segment of the running piece is mode 0600 and marked for removal ("dest",
 # the mode's 01000 bit); $1 names the case.
@@ -30,6 +39,7 @@ expect_no_segment_left() {
 }
 
 fresh_run
+note_segments
 start_zib
 wait_for_window || fail "Esc: no window; stderr: $(cat "$run/stderr")"
 sleep 0.5
@@ -40,6 +50,7 @@ hold_esc_until_exit
 expect_no_segment_left Esc "$pid"
 
 fresh_run
+note_segments
 start_zib
 wait_for_window || fail "SIGKILL: no window"
 sleep 0.5
@@ -58,6 +69,7 @@ lost_pid=$!
 read -r lost_display <"$fifo_dir/display"
 rm -rf "$fifo_dir"
 fresh_run
+note_segments
 shown_display=$DISPLAY
 DISPLAY=":$lost_display"
 start_zib
