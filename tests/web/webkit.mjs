@@ -115,20 +115,10 @@ async function test_sound(web, url) {
     return { lines: run.lines, silent: run.silent_frames, spells: run.dry_spells, samples: btoa(text) };`);
   if (run.lines.length)
     throw new Error(`the program wrote: ${run.lines.join(' | ')}`);
-  // WebKitGTK's output, unlike Chromium's, pulls its sound in bursts as its sink starts: on two
-  // cores it ran dry for 0.6-1.3 s within the first 2 s of sound, in quanta all reported at one
-  // instant while the page's main thread was free. Beside a whole suite it also ran dry for a few
-  // tens of milliseconds now and then. All of it is told; the first 2 s are not judged, and after
-  // them only an output that stays dry for half a second fails.
-  const settled_ms = 2000;
-  const later = run.spells.filter(([at]) => at > settled_ms).reduce((sum, [, frames]) => sum + frames, 0);
-  const dry = `the audio output ran dry for ${run.silent} frames, ${later} of them over ${settled_ms} ms ` +
-              `after the first block (${dry_in_front} in front); the last at ` +
-              `${run.spells.length ? run.spells[run.spells.length - 1][0] : '-'} ms`;
+  // The whole play is judged from the first block, as in Chromium: the output never ran dry.
   if (run.silent)
-    console.log(dry);
-  if (later > 44100 / 2)
-    throw new Error(dry);
+    throw new Error(`the audio output ran dry for ${run.silent} frames (${dry_in_front} in front), ` +
+                    `in spells at ${JSON.stringify(run.spells)} [ms after the first block, frames]`);
   check_against_tune(Buffer.from(run.samples, 'base64'), visible_s + hidden_s);
 }
 
