@@ -2,9 +2,9 @@
 // under the test's own Xvfb, its sound through GStreamer into a private PulseAudio): the frames
 // are passes and come on, the sound is the tune with no gap, also while the tab is hidden behind
 // another, and the page starts on a click, shows the picture exactly at whole device pixels and
-// ends on End.
+// ends on End; a first visit sends each file once.
 //   node webkit.mjs   (with ZIB_WEB_DIR and the rest as CTest sets them; exit 77 without WebKit)
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -170,7 +170,43 @@ async function test_page(web, url) {
     throw new Error(`exit status ${status}`);
 }
 
-const TESTS = { frames: test_frames, sound: test_sound, page: test_page };
+// A first visit: once the service worker is in charge, every file of the folder was sent at most
+// once (the worker's install took the page's copies), counted in bytes; the page itself twice.
+async function test_first_visit(web) {
+  const folder = setting('ZIB_WEB_DIR');
+  const server = await serve_folders([folder]);
+  try {
+    await web.go(server.url);
+    await wait_for(web, 'return Boolean(navigator.serviceWorker && navigator.serviceWorker.controller)',
+                   'the service worker to take charge');
+    count_first_visit(folder, server.bytes);
+  } finally {
+    await server.close();
+  }
+}
+
+function count_first_visit(folder, bytes_sent) {
+  const twice = [], sent = [];
+  for (const name of readdirSync(folder).filter((name) => !/\.(gz|br)$/.test(name))) {
+    const versions = ['', '.gz', '.br'].map((suffix) => join(folder, name + suffix)).filter((file) => existsSync(file));
+    const once = Math.max(...versions.map((file) => statSync(file).size));
+    const bytes = bytes_sent['/' + name] || 0;
+    sent.push(`${name} ${bytes}`);
+    if (bytes > once)
+      twice.push(`${name}: ${bytes} bytes sent, one copy is at most ${once}`);
+  }
+  // The page itself comes twice: WebKit's worker does not find the navigation's answer in the
+  // HTTP cache, and the page cannot hand it its own bytes; it is the one file the worker's
+  // install fetches again (about 10 KB compressed).
+  const page = bytes_sent['/'] || 0;
+  if (page > 2 * statSync(join(folder, 'index.html')).size)
+    twice.push(`the page: ${page} bytes sent`);
+  console.log(`first visit: / ${page}, ${sent.join(', ')}`);
+  if (twice.length)
+    throw new Error(`sent more than once on a first visit: ${twice.join('; ')}`);
+}
+
+const TESTS = { frames: test_frames, sound: test_sound, page: test_page, first_visit: test_first_visit };
 const here = dirname(fileURLToPath(import.meta.url));
 const server = await serve_folders([here, setting('ZIB_WEB_DIR')]);
 const work = mkdtempSync(join(tmpdir(), 'zib-webkit-'));

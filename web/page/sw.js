@@ -37,7 +37,8 @@ self.addEventListener('activate', (event) => {
 // The page from the server while there is one, so a new build is seen at its first load, and
 // from the cache offline. The page asks for its files under its build (?build=): they come from
 // that build's cache, or from the server when the worker has no such cache (a new build that
-// the old worker is still in charge of). The rest from the server, or the cache offline.
+// the old worker is still in charge of). The rest (the manifest, the icons, which the browser
+// may ask for once the worker is in charge) from the cache, or else the server.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET')
@@ -51,8 +52,7 @@ self.addEventListener('fetch', (event) => {
     event.respondWith(fetch(request.url, { cache: 'no-cache' }).catch(async () =>
       (await caches.open(CACHE).then((cache) => cache.match('./'))) || Response.error()));
   } else {
-    event.respondWith(fetch(request).catch(async () =>
-      (await caches.open(CACHE).then((cache) => cache.match(request, { ignoreSearch: true }))) ||
-      Response.error()));
+    event.respondWith(caches.open(CACHE).then(async (cache) =>
+      (await cache.match(request, { ignoreSearch: true })) || fetch(request)));
   }
 });
