@@ -32,4 +32,4 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # calls neither.
 add_link_options(-Oz -flto -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=create_zib -sEXIT_RUNTIME=1 -sENVIRONMENT=web
     -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['web_page_wait']" -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_RUNTIME_METHODS=['FS']")
+    "-sEXPORTED_RUNTIME_METHODS=['FS','HEAPU8']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']")

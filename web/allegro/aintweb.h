@@ -16,14 +16,14 @@ int web_gfx_frame_due(void);
 void web_gfx_put(const unsigned char *rgba);
 void web_gfx_stop(void);
 int web_sound_start(int frames);
-int web_sound_wanted(void);
+int web_sound_wanted(int most); /* takes up to most of the blocks asked for */
 void web_sound_give(const short *block, int frames);
 void web_sound_stop(void);
 
 /* The steps of web_wait_for_page, each in its driver; each does nothing while its driver is not
  * installed. */
 void _web_keyboard_take(void); /* the keys pressed and let go, into key[] */
-void _web_sound_mix(void);     /* each block the output asked for, refilled first */
+void _web_sound_mix(void);     /* blocks the output asked for, each refilled first */
 void _web_timer_poll(void);    /* the timer callbacks due by the page's clock */
 void _web_gfx_put(void);       /* the screen on the canvas, if an animation frame came */
 

@@ -40,7 +40,7 @@
 // Nothing here calls into the program. The program's one thread sleeps (ASYNCIFY) in
 // web_page_wait, its frame wait, and every callback of the page (an animation frame, the audio
 // output asking for sound, a key, the clock's turn) only notes what it brought and wakes that
-// wait; the program then takes the keys, mixes the sound, runs its timers and puts the picture
+// wait; the program then takes the keys, puts the picture, mixes the sound and runs its timers
 // from its own stack, in the wait's return. A callback that ran the program's code while it lay
 // unwound in the wait, and through the exception glue, had the whole program in its hands at a
 // point that no C code expects, and WebKit's runs ended there in runtime errors now and then.
@@ -391,12 +391,15 @@ mergeInto(LibraryManager.library, {
     return audio.sampleRate;
   },
 
-  // How many blocks the output asked for since the last call; the program mixes them now.
+  // How many of the blocks the output asked for, up to most, the program mixes now; the rest
+  // stay asked for, and the next wait returns at once for them.
   web_sound_wanted__deps: ['$web'],
-  web_sound_wanted: function () {
-    const wanted = web.sink ? web.blocks_wanted : 0;
-    web.blocks_wanted = 0;
-    return wanted;
+  web_sound_wanted: function (most) {
+    if (!web.sink)
+      web.blocks_wanted = 0;
+    const taken = Math.min(most, web.blocks_wanted);
+    web.blocks_wanted -= taken;
+    return taken;
   },
 
   // One block the program mixed, frames long, for the output.

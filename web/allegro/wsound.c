@@ -20,9 +20,13 @@ void web_refill_before_mixing(void (*refill)(void))
     refill_first = refill;
 }
 
+/* Blocks mixed in one turn of the program's wait, at most: the output asks for its whole lead at
+ * once at the start, and a turn that mixed it all would hold the first picture back. */
+#define MOST_A_TURN 16
+
 void _web_sound_mix(void)
 {
-    int blocks = sound_running ? web_sound_wanted() : 0;
+    int blocks = sound_running ? web_sound_wanted(MOST_A_TURN) : 0;
     for (; blocks > 0; blocks--) {
         if (refill_first)
             refill_first();

@@ -62,7 +62,7 @@ void web_wait_for_page(void)
 {
     web_page_wait();
     _web_keyboard_take();
+    _web_gfx_put();
     _web_sound_mix();
     _web_timer_poll();
-    _web_gfx_put();
 }

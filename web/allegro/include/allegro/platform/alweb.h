@@ -28,10 +28,11 @@ extern "C" {
 /* Called by the program's waits, on its one thread, as often as it likes (the piece's frame
  * wait calls it until its frame is due): sleeps on the page's event loop until the page brings
  * something, at most about 4 ms in front (a hidden tab's clock runs once a second, but its audio
- * output wakes the wait as it asks), then takes it, in this order: the keys into key[], each
- * block of sound the output asked for, the timer callbacks that are due, and the screen onto the
- * canvas if an animation frame came. This is the only place where the library's timer
- * callbacks and mixing run. */
+ * output wakes the wait as it asks), then takes it, in this order: the keys into key[], the
+ * screen onto the canvas if an animation frame came (it holds the last whole pass), the blocks
+ * of sound the output asked for (up to 16 a turn, so that a turn stays short; the rest at once
+ * in the next), and the timer callbacks that are due. This is the only place where the
+ * library's timer callbacks and mixing run. */
 AL_FUNC(void, web_wait_for_page, (void));
 
 /* Called by a program's sound code on its one thread, with the function or NULL: refill is then
