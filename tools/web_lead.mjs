@@ -49,7 +49,9 @@ async function play_webkit(url) {
     await web.click('#screen');
     for (const until = Date.now() + 60000 + seconds * 1000; !((await web.run(MIXED)) >= seconds);)
       if (Date.now() > until)
-        throw new Error('no sound');
+        return { failed: await web.run(`const run = window.zib_run;
+          return 'no sound: ' + JSON.stringify({ mixed: run && run.blocks.length, lines: run && run.lines,
+            status: run && run.status, errors: window.zib_errors, module: Boolean(run && run.module) })`) };
       else
         await new Promise((done) => setTimeout(done, 200));
     return judge(await web.run(READ_RUN));
@@ -79,11 +81,19 @@ try {
   for (const [engine, play] of engines.filter(([name]) => !only.length || only.includes(name)))
     for (const lead of leads) {
       const results = [];
-      for (let i = 0; i < runs; i++)
-        results.push(await play(`${server.url}harness.html?gesture&lead=${lead}`));
+      const failures = [];
+      for (let i = 0; i < runs; i++) {
+        const result = await play(`${server.url}harness.html?gesture&lead=${lead}`);
+        if (result.failed)
+          failures.push(result.failed);
+        else
+          results.push(result);
+      }
+      for (const failure of failures)
+        console.log(`${engine}, lead ${lead}: a play did not sound: ${failure}`);
       const dry = results.filter((r) => r.silent).length;
       const wrong = results.filter((r) => r.tune !== 'the tune');
-      console.log(`${engine}, lead ${lead} (${(lead * 1024 / 44.1).toFixed(0)} ms): ${runs} plays of ${seconds} s, ` +
+      console.log(`${engine}, lead ${lead} (${(lead * 1024 / 44.1).toFixed(0)} ms): ${results.length} plays of ${seconds} s, ` +
                   `${dry} ran dry (longest spell ${Math.max(...results.map((r) => r.longest))} frames), ` +
                   `${wrong.length} not the tune${wrong.length ? ': ' + wrong[0].tune : ''}, ` +
                   `${results.reduce((s, r) => s + r.errors, 0)} runtime errors`);
