@@ -44,10 +44,17 @@ const filled = {
   '@FILE_SIZES@': JSON.stringify(sizes),
   '@CACHED_FILES@': JSON.stringify(cached),
 };
+// The page's own icon in the page, as a data: address: a file for it would be fetched by the
+// browser and again by the service worker's install in engines whose worker does not share the
+// page's HTTP cache (WebKit).
+const page_icon = 'icon-192.png';
 for (const [name, text] of templates) {
   let result = text;
   for (const [marker, value] of Object.entries(filled))
     result = result.split(`'${marker}'`).join(marker === '@BUILD@' ? `'${value}'` : value);
+  if (name === 'index.html' && sizes[page_icon])
+    result = result.replace(`<link rel="icon" href="${page_icon}"`, `<link rel="icon" href="data:image/png;base64,${
+      readFileSync(join(staging, page_icon)).toString('base64')}"`);
   writeFileSync(join(staging, name), result);
 }
 

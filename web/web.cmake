@@ -24,11 +24,12 @@ set_target_properties(PkgConfig::OPENMPT PROPERTIES
 # hosting does not send. Nothing of the piece's starts a thread there.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
-# ASYNCIFY lets the frame wait sleep on the page's event loop, so the main loop stays as it is.
+# ASYNCIFY lets the frame wait sleep on the page's event loop (web_page_wait, the library's one
+# import that sleeps), so the main loop stays as it is.
 # Only direct calls are unwound: the wait is reached by direct calls alone, and instrumenting
 # every indirect call as well makes the wasm 60% larger (2.97 MB against 1.86 MB). The price is
 # the library's rest() and readkey(), which would sleep through a driver's pointer; the piece
 # calls neither.
 add_link_options(-Oz -flto -fexceptions -sMODULARIZE=1 -sEXPORT_NAME=create_zib -sEXIT_RUNTIME=1 -sENVIRONMENT=web
-    -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_RUNTIME_METHODS=['FS']")
+    -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['web_page_wait']" -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1
+    "-sEXPORTED_RUNTIME_METHODS=['FS','HEAPU8']" "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']")

@@ -1,9 +1,11 @@
 // The counting semaphore in the browser, where the page has one thread: the library's timer
-// callbacks run on it between the program's steps, so a plain count serves, and the wait sleeps
-// on the page's event loop (ASYNCIFY) until a callback has raised it.
+// callbacks run on it inside the wait, so a plain count serves, and the wait sleeps on the page's
+// event loop (ASYNCIFY) until a callback has raised it.
 #include "platform/semaphore.h"
 
-#include <emscripten.h>
+// The library's web platform (allegro/platform/alweb.h), which the piece's link brings in; the
+// platform layer itself builds without the library's headers.
+extern "C" void web_wait_for_page(void);
 
 #include <new>
 
@@ -29,9 +31,9 @@ bool release_semaphore(counting_semaphore *semaphore)
 
 void wait_semaphore(counting_semaphore *semaphore)
 {
-    // Each sleep returns to the page, which runs its timers, draws and plays in the meantime;
-    // browsers wake it after about 4 ms.
+    // Each turn returns to the page until it brings something, then takes it (keys, sound, the
+    // timer callbacks that raise the count, the picture) on this stack.
     while (semaphore->count == 0)
-        emscripten_sleep(1);
+        web_wait_for_page();
     semaphore->count--;
 }

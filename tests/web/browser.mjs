@@ -25,6 +25,11 @@ const content_types = {
 };
 const type_of = (path) => content_types[extname(path)] || 'application/octet-stream';
 
+// Bytes sent a path, over every answer to it; reset by nothing.
+function count_bytes(bytes, pathname, body) {
+  bytes[pathname] = (bytes[pathname] || 0) + body.length;
+}
+
 // Sends body, all at once or, at bytes_per_second, in twentieths of a second's worth every 50 ms,
 // as a slow link delivers it.
 function send_body(response, body, bytes_per_second) {
@@ -52,9 +57,11 @@ function send_body(response, body, bytes_per_second) {
 // Content-Encoding where the browser accepts it, as `make serve` does. override(pathname), when
 // given, may answer a request itself with { status, body, delay_ms } (a 404, a damaged file, late)
 // or return null to let the files answer. bytes_per_second paces every answer, as a slow link. Resolves to
-// { url, requests, close }; requests lists the paths asked for.
+// { url, requests, bytes, close }; requests lists the paths asked for, bytes the bytes of the
+// bodies sent for each.
 export async function serve_folders(roots, override = null, { bytes_per_second = 0 } = {}) {
   const requests = [];
+  const bytes = {};
   const server = createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     requests.push(pathname);
@@ -80,11 +87,15 @@ export async function serve_folders(roots, override = null, { bytes_per_second =
             continue;
           response.writeHead(200, { 'Content-Type': type_of(file), 'Content-Encoding': encoding,
                                     'Vary': 'Accept-Encoding' });
-          send_body(response, readFileSync(file + suffix), bytes_per_second);
+          const body = readFileSync(file + suffix);
+          count_bytes(bytes, pathname, body);
+          send_body(response, body, bytes_per_second);
           return;
         }
         response.writeHead(200, { 'Content-Type': type_of(file) });
-        send_body(response, readFileSync(file), bytes_per_second);
+        const body = readFileSync(file);
+        count_bytes(bytes, pathname, body);
+        send_body(response, body, bytes_per_second);
         return;
       } catch {
         // Not in this root; try the next.
@@ -101,6 +112,7 @@ export async function serve_folders(roots, override = null, { bytes_per_second =
   return {
     url: `http://127.0.0.1:${port}/`,
     requests,
+    bytes,
     close: () => new Promise((done) => {
       server.closeAllConnections();
       server.close(() => done());

@@ -2,8 +2,11 @@
 // shown on the page, the picture's sharpness at device pixel ratios, a phone, short windows, a slow
 // link, offline after one visit, memory over many plays, and a smoke run in Firefox.
 //   node page_test.mjs run|failures|layout|phone|short|slow|offline|memory|firefox FOLDER...   (the folders served, the first that has a file wins)
-import { readdirSync, readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { find_firefox, launch_browser, launch_firefox, PNG, serve_folders, with_browser } from './browser.mjs';
 import { gate_frames } from './engine.mjs';
 
@@ -692,9 +695,211 @@ async function test_firefox(roots) {
   }
 }
 
+// Runs in the page before its script: a busy loop holds the main thread for 300 ms of every
+// 400 ms once the program runs, as a page under load is held, so that the page's callbacks (its
+// frames, keys, the output's asking) pile up and come late and together.
+function hold_main_thread() {
+  window.zib_test_busy = () => {
+    const until = performance.now() + 10000;
+    const hold = () => {
+      const end = performance.now() + 300;
+      while (performance.now() < end) {}
+      if (performance.now() < until)
+        setTimeout(hold, 100);
+    };
+    hold();
+  };
+}
+
+// The program's frames and sound held up by a busy main thread bring no runtime error, and it
+// plays on and ends on End; a runtime error forced in the program's run (the picture's put
+// throws) brings the failure screen with its reason and silence, and "Try again" plays; a failed
+// load is loaded again by "Try again"; the controls rest 3 s after the last input.
+async function test_faults(roots) {
+  let wasm_missing = false;
+  const server = await serve_folders(roots, (pathname) => pathname === '/zib.wasm' && wasm_missing
+    ? { status: 404 } : null);
+  const browser = await launch_browser();
+  let second = null;
+  try {
+    const { page, events } = await open_page(browser, server.url, { width: 1280, height: 720 }, hold_main_thread);
+    await page.click('#start-button');
+    await wait_for_picture(page);
+    await page.evaluate(() => window.zib_test_busy());
+    await new Promise((done) => setTimeout(done, 10000));
+    const failure = await page.evaluate(() => !document.getElementById('failed').hidden &&
+                                               document.getElementById('failure-lines').textContent);
+    check(!failure, `the page failed under a busy main thread: ${failure}`);
+    await wait_for_picture(page);
+    await end_by(page, 'End');
+    await wait_for_screen(page, 'end');
+    check(await exit_status(page) === '0', `busy: exit status ${await exit_status(page)}`);
+    check_events(events);
+
+    // A runtime error inside the program's run.
+    await page.evaluate(() => {
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      window.zib_test_put = put;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        if (window.zib_test_fault)
+          throw new RangeError('forced fault');
+        return put.apply(this, args);
+      };
+    });
+    await page.click('#again-button');
+    await wait_for_picture(page);
+    await wait_for_sound(page);
+    await page.evaluate(() => { window.zib_test_fault = true; });
+    await wait_for_screen(page, 'failed');
+    const shown = await page.evaluate(() => ({ title: document.getElementById('failure-title').textContent,
+                                               lines: document.getElementById('failure-lines').textContent,
+                                               audio: window.zib_test_contexts.map((a) => a.state) }));
+    check(/stopped/.test(shown.title) && /forced fault/.test(shown.lines), `after a fault the page shows ${JSON.stringify(shown)}`);
+    check(shown.audio.every((state) => state !== 'running'), `after a fault the sound is ${shown.audio}`);
+    await page.evaluate(() => { window.zib_test_fault = false; });
+    await page.click('#retry-button');
+    await wait_for_picture(page);
+    await end_by(page, 'End');
+    await wait_for_screen(page, 'end');
+
+    // A load that failed is begun again by "Try again" (in a browser of its own, whose service
+    // worker has no copy to answer with).
+    second = await launch_browser();
+    const again = await second.newPage();
+    wasm_missing = true;
+    await again.goto(server.url, { waitUntil: 'load' });
+    await again.click('#start-button');
+    await wait_for_screen(again, 'failed');
+    wasm_missing = false;
+    await again.click('#retry-button');
+    await wait_for_picture(again);
+
+    // The controls rest CONTROLS_REST_MS after the last input, not the first.
+    const rest = await again.evaluate(() => new Promise((settle) => {
+      const stage = document.getElementById('stage');
+      const move = () => stage.dispatchEvent(new PointerEvent('pointermove', { bubbles: true }));
+      let last = 0;
+      new MutationObserver(() => {
+        if (stage.classList.contains('idle'))
+          settle(performance.now() - last);
+      }).observe(stage, { attributes: true, attributeFilter: ['class'] });
+      move();
+      setTimeout(() => { move(); last = performance.now(); }, 2000);
+    }));
+    check(rest >= 2900, `the controls went ${Math.round(rest)} ms after the last input`);
+  } finally {
+    if (second)
+      await second.close();
+    await browser.close();
+    await server.close();
+  }
+}
+
+// An update: the folder visited once (its worker installed), then replaced by a build that
+// differs; a reload and Start at once play the new build.
+async function test_update(roots) {
+  const [folder] = roots;
+  const work = mkdtempSync(join(tmpdir(), 'zib-update-'));
+  const v2 = join(work, 'v2');
+  const changed = join(work, 'zib.js');
+  writeFileSync(changed, readFileSync(join(folder, 'zib.js'), 'utf8') + '\nwindow.zib_test_version = 2;\n');
+  const files = ['zib.wasm', 'zibdata.dat', 'zib.xm', 'icon-192.png', 'icon-512.png'].map((name) => join(folder, name));
+  execFileSync('node', [fileURLToPath(new URL('../../web/assemble.mjs', import.meta.url)), v2,
+                        fileURLToPath(new URL('../../web/page', import.meta.url)), changed, ...files]);
+  // Every request answered from the folder that is on the host now.
+  const served = { root: folder };
+  const live = await serve_folders([work], (pathname) => {
+    try {
+      return { status: 200, body: readFileSync(join(served.root, pathname.endsWith('/') ? 'index.html' : pathname)) };
+    } catch {
+      return { status: 404 };
+    }
+  });
+  const browser = await launch_browser();
+  try {
+    const page = await browser.newPage();
+    await page.goto(live.url + 'index.html', { waitUntil: 'load' });
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: GUARD_MS, polling: 100 });
+    served.root = v2;
+    await page.reload({ waitUntil: 'domcontentloaded' });
+    await page.click('#start-button');
+    await wait_for_picture(page);
+    const version = await page.evaluate(() => window.zib_test_version);
+    check(version === 2, `after the update, Start played build ${version === undefined ? 'v1' : version}`);
+  } finally {
+    await browser.close();
+    await live.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// With reduced motion asked for, the calm control is the default (first, focused, primary) and
+// starts the program with --calm; without, the default control starts it as it always did. The
+// Mute control and M silence the output and sound it again while the picture goes on.
+async function test_calm(roots) {
+  await with_browser(roots, {}, async (browser, server) => {
+    for (const reduce of [true, false]) {
+      const page = await browser.newPage();
+      await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reduce ? 'reduce' : 'no-preference' }]);
+      await page.evaluateOnNewDocument(tap_audio);
+      await page.goto(server.url, { waitUntil: 'load' });
+      const start = await page.evaluate(() => ({
+        focus: document.activeElement.id,
+        first: document.querySelector('.start-controls button').id,
+        secondary: [...document.querySelectorAll('.start-controls button')].filter((b) => b.classList.contains('secondary')).map((b) => b.id),
+        calm_text: document.getElementById('calm-button').textContent,
+      }));
+      const want = reduce ? 'calm-button' : 'start-button';
+      check(/calm/i.test(start.calm_text), `the calm control says "${start.calm_text}"`);
+      check(start.focus === want && start.first === want && !start.secondary.includes(want),
+            `reduced motion ${reduce}: the default start is ${JSON.stringify(start)}, not ${want}`);
+      await page.keyboard.press('Enter');
+      await wait_for_picture(page);
+      const args = await page.evaluate(() => current_run.arguments);
+      check(JSON.stringify(args) === JSON.stringify(reduce ? ['--calm'] : []), `started with ${JSON.stringify(args)}`);
+      if (reduce && process.env.ZIB_CHECK_CALM_RATE) {
+        // The program's canvas over 2 s: calm changes it at most a few times a second.
+        const changes = await page.evaluate(() => new Promise((settle) => {
+          let last = null, count = 0;
+          const timer = setInterval(() => {
+            const now = current_run.canvas.toDataURL();
+            count += last !== null && now !== last ? 1 : 0;
+            last = now;
+          }, 25);
+          setTimeout(() => { clearInterval(timer); settle(count); }, 2000);
+        }));
+        check(changes <= 8, `calm: the canvas changed ${changes} times in 2 s`);
+      }
+      if (!reduce) {
+        await wait_for_sound(page);
+        const level = () => page.evaluate(() => new Promise((settle) => setTimeout(() => {
+          const samples = new Float32Array(2048);
+          settle(window.zib_test_contexts[0].zib_test_taps.some((tap) => {
+            tap.getFloatTimeDomainData(samples);
+            return samples.some((sample) => sample !== 0);
+          }));
+        }, 200)));
+        for (const [how, silent] of [['click', true], ['KeyM', false], ['KeyM', true], ['click', false]]) {
+          if (how === 'click')
+            await page.click('#mute-button');
+          else
+            await page.keyboard.press('KeyM');
+          await page.waitForFunction((silent) => document.getElementById('mute-button').getAttribute('aria-pressed') === String(silent),
+                                     { timeout: GUARD_MS, polling: 50 }, silent);
+          const sounding = await level();
+          check(sounding === !silent, `after ${how} the output ${sounding ? 'sounds' : 'is silent'}`);
+        }
+        await wait_for_picture(page);
+      }
+      await end_by(page, 'End');
+      await page.close();
+    }
+  });
+}
+
 const TESTS = { run: test_run, failures: test_failures, layout: test_layout, phone: test_phone,
                 short: test_short, slow: test_slow, offline: test_offline, memory: test_memory,
-                firefox: test_firefox };
+                firefox: test_firefox, faults: test_faults, update: test_update, calm: test_calm };
 const [group, ...folders] = process.argv.slice(2);
 const roots = folders.map((folder) => resolve(folder));
 if (!TESTS[group] || roots.length === 0) {

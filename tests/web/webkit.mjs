@@ -2,9 +2,9 @@
 // under the test's own Xvfb, its sound through GStreamer into a private PulseAudio): the frames
 // are passes and come on, the sound is the tune with no gap, also while the tab is hidden behind
 // another, and the page starts on a click, shows the picture exactly at whole device pixels and
-// ends on End.
+// ends on End; a busy main thread brings no error nor gap; a first visit sends each file once.
 //   node webkit.mjs   (with ZIB_WEB_DIR and the rest as CTest sets them; exit 77 without WebKit)
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -37,6 +37,19 @@ const READ_CANVAS = `
   for (let i = 0; i < data.length; i += 65536)
     text += String.fromCharCode(...data.subarray(i, i + 65536));
   return { width: canvas.width, height: canvas.height, rgba: btoa(text) };`;
+
+// What a play on the tests' page gave: its lines, errors, the output's dry frames and spells,
+// and the mixed sound as base64.
+const READ_RUN = `const run = window.zib_run;
+  const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
+  let at = 0;
+  for (const block of run.blocks) { all.set(block, at); at += block.length; }
+  const bytes = new Uint8Array(all.buffer);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 65536)
+    text += String.fromCharCode(...bytes.subarray(i, i + 65536));
+  return { lines: run.lines, errors: window.zib_errors || [], silent: run.silent_frames,
+           spells: run.dry_spells, samples: btoa(text) };`;
 
 // The program's frames, with an output that never pulls: passes, and more of them later, never
 // faster than 60 a second.
@@ -104,32 +117,43 @@ async function test_sound(web, url) {
   const shown = await web.run(picture);
   await wait_for(web, `return document.getElementById("screen").toDataURL() !== ${JSON.stringify(shown)}`,
                  'the picture to go on', 10000);
-  const run = await web.run(`const run = window.zib_run;
-    const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
-    let at = 0;
-    for (const block of run.blocks) { all.set(block, at); at += block.length; }
-    const bytes = new Uint8Array(all.buffer);
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 65536)
-      text += String.fromCharCode(...bytes.subarray(i, i + 65536));
-    return { lines: run.lines, silent: run.silent_frames, spells: run.dry_spells, samples: btoa(text) };`);
+  const run = await web.run(READ_RUN);
   if (run.lines.length)
     throw new Error(`the program wrote: ${run.lines.join(' | ')}`);
-  // WebKitGTK's output, unlike Chromium's, pulls its sound in bursts as its sink starts: on two
-  // cores it ran dry for 0.6-1.3 s within the first 2 s of sound, in quanta all reported at one
-  // instant while the page's main thread was free. Beside a whole suite it also ran dry for a few
-  // tens of milliseconds now and then. All of it is told; the first 2 s are not judged, and after
-  // them only an output that stays dry for half a second fails.
-  const settled_ms = 2000;
-  const later = run.spells.filter(([at]) => at > settled_ms).reduce((sum, [, frames]) => sum + frames, 0);
-  const dry = `the audio output ran dry for ${run.silent} frames, ${later} of them over ${settled_ms} ms ` +
-              `after the first block (${dry_in_front} in front); the last at ` +
-              `${run.spells.length ? run.spells[run.spells.length - 1][0] : '-'} ms`;
+  // The whole play is judged from the first block, as in Chromium: the output never ran dry.
   if (run.silent)
-    console.log(dry);
-  if (later > 44100 / 2)
-    throw new Error(dry);
+    throw new Error(`the audio output ran dry for ${run.silent} frames (${dry_in_front} in front), ` +
+                    `in spells at ${JSON.stringify(run.spells)} [ms after the first block, frames]`);
   check_against_tune(Buffer.from(run.samples, 'base64'), visible_s + hidden_s);
+}
+
+// The page's main thread held for 300 ms of every 400 ms over 6 s, as a loaded machine holds
+// it, while the program plays: the page's callbacks come late and together, which is when
+// WebKit's runs once ended in runtime errors. No error comes, the output never runs dry (its
+// lead rides the holds out) and the sound is the tune.
+async function test_busy(web, url) {
+  await web.go(url + 'harness.html?gesture');
+  await web.run(`window.zib_errors = [];
+    addEventListener('error', (event) => window.zib_errors.push(String(event.message)));
+    addEventListener('unhandledrejection', (event) => window.zib_errors.push(String(event.reason)));`);
+  await web.click('#screen');
+  const mixed = 'return window.zib_run.blocks.reduce((sum, block) => sum + block.length, 0) / 2 / 44100';
+  await wait_for(web, `${mixed} >= 1`, 'the first second of sound');
+  await web.run(`const until = performance.now() + 6000;
+    const hold = () => {
+      const end = performance.now() + 300;
+      while (performance.now() < end) {}
+      if (performance.now() < until)
+        setTimeout(hold, 100);
+    };
+    hold();`);
+  await new Promise((done) => setTimeout(done, 7000));
+  const run = await web.run(READ_RUN);
+  if (run.errors.length || run.lines.length)
+    throw new Error(`under a busy main thread: errors ${JSON.stringify(run.errors)}, lines ${JSON.stringify(run.lines)}`);
+  if (run.silent)
+    throw new Error(`under a busy main thread the output ran dry for ${run.silent} frames: ${JSON.stringify(run.spells)}`);
+  check_against_tune(Buffer.from(run.samples, 'base64'), 6);
 }
 
 // The page: Start clicked, the picture on the screen exactly as the program's canvas, each of its
@@ -180,7 +204,44 @@ async function test_page(web, url) {
     throw new Error(`exit status ${status}`);
 }
 
-const TESTS = { frames: test_frames, sound: test_sound, page: test_page };
+// A first visit: once the service worker is in charge, every file of the folder was sent at most
+// once (the worker's install took the page's copies), counted in bytes; the page itself twice.
+async function test_first_visit(web) {
+  const folder = setting('ZIB_WEB_DIR');
+  const server = await serve_folders([folder]);
+  try {
+    await web.go(server.url);
+    await wait_for(web, 'return Boolean(navigator.serviceWorker && navigator.serviceWorker.controller)',
+                   'the service worker to take charge');
+    count_first_visit(folder, server.bytes);
+  } finally {
+    await server.close();
+  }
+}
+
+function count_first_visit(folder, bytes_sent) {
+  const twice = [], sent = [];
+  for (const name of readdirSync(folder).filter((name) => !/\.(gz|br)$/.test(name))) {
+    const versions = ['', '.gz', '.br'].map((suffix) => join(folder, name + suffix)).filter((file) => existsSync(file));
+    const once = Math.max(...versions.map((file) => statSync(file).size));
+    const bytes = bytes_sent['/' + name] || 0;
+    sent.push(`${name} ${bytes}`);
+    if (bytes > once)
+      twice.push(`${name}: ${bytes} bytes sent, one copy is at most ${once}`);
+  }
+  // The page itself comes twice: WebKit's worker does not find the navigation's answer in the
+  // HTTP cache, and the page cannot hand it its own bytes; it is the one file the worker's
+  // install fetches again (about 10 KB compressed).
+  const page = bytes_sent['/'] || 0;
+  if (page > 2 * statSync(join(folder, 'index.html')).size)
+    twice.push(`the page: ${page} bytes sent`);
+  console.log(`first visit: / ${page}, ${sent.join(', ')}`);
+  if (twice.length)
+    throw new Error(`sent more than once on a first visit: ${twice.join('; ')}`);
+}
+
+const TESTS = { frames: test_frames, sound: test_sound, busy: test_busy, page: test_page,
+                first_visit: test_first_visit };
 const here = dirname(fileURLToPath(import.meta.url));
 const server = await serve_folders([here, setting('ZIB_WEB_DIR')]);
 const work = mkdtempSync(join(tmpdir(), 'zib-webkit-'));

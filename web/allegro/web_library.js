@@ -1,4 +1,4 @@
-// The page's side of the library's web platform: timer, keys, canvas and audio output.
+// The page's side of the library's web platform: the program's wait, keys, canvas and audio output.
 //
 // What the page and the program agree on (zib.js is built with MODULARIZE, EXPORT_NAME
 // create_zib, EXIT_RUNTIME):
@@ -19,8 +19,13 @@
 // - options.preRun: [function (module) { module.FS.writeFile('zibdata.dat', bytes); ... }]: the
 //   page writes the files it fetched into the working directory by their names; a file it could
 //   not fetch is not written, and the program reports it with its own line and reason.
+// - options.zib_muted, optional: the output starts silent (the mixer is pulled all the same);
+//   module.zib_mute(muted) silences the output or sounds it again at once, the tune's place
+//   going on either way.
 // - options.zib_audio_tap(int16Array), optional (tests): every block the mixer makes, interleaved
 //   stereo, as the mixer made it, in a copy of the tap's own.
+// - options.zib_audio_lead, optional (measurements): the output's lead in blocks of 1024 frames,
+//   in place of its own.
 // - options.zib_audio_silence(frames), optional (tests): the audio output played that many frames
 //   of silence for want of a block, after the first had come (a gap the listener hears).
 // - options.zib_on_frame(), optional: called after each picture is put on options.canvas, so a
@@ -29,29 +34,67 @@
 //   ends the piece (the page's End control); the program then exits as after Esc.
 // - Keys: keydown and keyup on window, by DOM code, into the library's key[]; only Esc has its
 //   default prevented (the piece's one key). Other keys, such as the page's F for full screen,
-//   reach the program too and are ignored there.
+//   reach the program too and are ignored there. A listener of the page's own that runs first
+//   may keep a key from the program (stopImmediatePropagation).
+//
+// Nothing here calls into the program. The program's one thread sleeps (ASYNCIFY) in
+// web_page_wait, its frame wait, and every callback of the page (an animation frame, the audio
+// output asking for sound, a key, the clock's turn) only notes what it brought and wakes that
+// wait; the program then takes the keys, puts the picture, mixes the sound and runs its timers
+// from its own stack, in the wait's return. A callback that ran the program's code while it lay
+// unwound in the wait, and through the exception glue, had the whole program in its hands at a
+// point that no C code expects, and WebKit's runs ended there in runtime errors now and then.
 mergeInto(LibraryManager.library, {
   $web: {
-    interval: null,
+    // The wait's wake-up while the program sleeps in web_page_wait, else null.
+    wake: null,
+    wake_timer: null,
+    // What the page's callbacks brought since the program last took it.
+    keys: [],
+    frame_due: false,
+    blocks_wanted: 0,
     scancodes: {},
     keys_down: null,
     listeners: null,
     frame_request: null,
+    put_frame: null,
+    sink: null,
     audio_node: null,
     sound_session: null,
   },
 
-  // The library's timer polls the page's clock at least this often while the tab is in front;
-  // browsers allow no less than 4 ms.
-  web_timer_start__deps: ['$web'],
-  web_timer_start: function (poll) {
-    web.interval = setInterval({{{ makeDynCall('v', 'poll') }}}, 4);
+  // Called by a callback of the page after it noted what it brought. The program runs on from
+  // its wait inside that callback, as the runtime's own callbacks run it (its exit included).
+  $web_wake__deps: ['$web', '$callUserCallback'],
+  $web_wake: function () {
+    if (web.wake)
+      callUserCallback(web.wake);
   },
 
-  web_timer_stop__deps: ['$web'],
-  web_timer_stop: function () {
-    clearInterval(web.interval);
-    web.interval = null;
+  // The program's wait (ASYNCIFY_IMPORTS names it): returns at once when a callback brought
+  // something since the last return, else sleeps until one does or the clock's turn comes (4 ms,
+  // the least browsers allow; about a second in a hidden tab, where the audio output's asking
+  // wakes the wait instead).
+  web_page_wait__deps: ['$web', '$web_wake'],
+  web_page_wait: function () {
+    return Asyncify.handleSleep((wake_up) => {
+      if (web.keys.length || web.frame_due || web.blocks_wanted) {
+        wake_up();
+        return;
+      }
+      web.wake = () => {
+        clearTimeout(web.wake_timer);
+        web.wake = web.wake_timer = null;
+        wake_up();
+      };
+      web.wake_timer = setTimeout(web_wake, 4);
+    });
+  },
+
+  // The next key event the page noted, as scancode * 2 + pressed, or -1.
+  web_next_key__deps: ['$web'],
+  web_next_key: function () {
+    return web.keys.length ? web.keys.shift() : -1;
   },
 
   web_keyboard_map__deps: ['$web'],
@@ -59,10 +102,14 @@ mergeInto(LibraryManager.library, {
     web.scancodes[UTF8ToString(code)] = scancode;
   },
 
-  web_keyboard_start__deps: ['$web'],
-  web_keyboard_start: function (key_event) {
+  web_keyboard_start__deps: ['$web', '$web_wake'],
+  web_keyboard_start: function () {
     web.keys_down = new Set();
-    const send = {{{ makeDynCall('vii', 'key_event') }}};
+    web.keys = [];
+    const send = (scancode, pressed) => {
+      web.keys.push(scancode * 2 + pressed);
+      web_wake();
+    };
     const down = (event) => {
       const scancode = web.scancodes[event.code];
       if (!scancode)
@@ -107,11 +154,13 @@ mergeInto(LibraryManager.library, {
       window.removeEventListener(name, web.listeners[name]);
     web.listeners = null;
     web.keys_down = null;
+    web.keys = [];
     Module['zib_end'] = null;
   },
 
-  web_gfx_start__deps: ['$web'],
-  web_gfx_start: function (width, height, frame) {
+  // Each animation frame only notes that one came; the program's wait puts the picture.
+  web_gfx_start__deps: ['$web', '$web_wake'],
+  web_gfx_start: function (width, height) {
     const canvas = Module['canvas'];
     const context = canvas && canvas.getContext && canvas.getContext('2d');
     if (!context)
@@ -119,17 +168,32 @@ mergeInto(LibraryManager.library, {
     canvas.width = width;
     canvas.height = height;
     const image = context.createImageData(width, height);
-    const convert = {{{ makeDynCall('i', 'frame') }}};
-    const present = () => {
-      const pixels = convert();
+    web.put_frame = (pixels) => {
       image.data.set(HEAPU8.subarray(pixels, pixels + width * height * 4));
       context.putImageData(image, 0, 0);
       if (Module['zib_on_frame'])
         Module['zib_on_frame']();
-      web.frame_request = requestAnimationFrame(present);
     };
-    web.frame_request = requestAnimationFrame(present);
+    const on_frame = () => {
+      web.frame_due = true;
+      web.frame_request = requestAnimationFrame(on_frame);
+      web_wake();
+    };
+    web.frame_request = requestAnimationFrame(on_frame);
     return 1;
+  },
+
+  // True once for each animation frame that came: the program then puts its picture.
+  web_gfx_frame_due__deps: ['$web'],
+  web_gfx_frame_due: function () {
+    const due = web.frame_due;
+    web.frame_due = false;
+    return due && web.put_frame !== null;
+  },
+
+  web_gfx_put__deps: ['$web'],
+  web_gfx_put: function (pixels) {
+    web.put_frame(pixels);
   },
 
   web_gfx_stop__deps: ['$web'],
@@ -137,26 +201,35 @@ mergeInto(LibraryManager.library, {
     if (web.frame_request !== null)
       cancelAnimationFrame(web.frame_request);
     web.frame_request = null;
+    web.put_frame = null;
+    web.frame_due = false;
   },
 
-  // The audio output pulls: an AudioWorklet asks the page's thread for each block it will need
-  // (a message, which browsers deliver in hidden tabs too, where timers run once a second), the
-  // mixer makes it there and it is posted back, so no memory is shared and no cross-origin
-  // isolation is needed. The worklet's module is loaded before main runs, since install_sound
-  // cannot wait. Outside a secure context browsers offer no AudioWorklet; a ScriptProcessorNode,
-  // deprecated but everywhere, pulls the same way there.
+  // The audio output pulls: an AudioWorklet keeps a queue of blocks and asks the page's thread
+  // for those it will need (a message, which browsers deliver in hidden tabs too, where timers run
+  // once a second); the program mixes them in its wait and they are posted back, so no memory is
+  // shared and no cross-origin isolation is needed. The worklet's module is loaded before main
+  // runs, since install_sound cannot wait. Outside a secure context browsers offer no
+  // AudioWorklet; a ScriptProcessorNode, deprecated but everywhere, plays from a queue on the
+  // page that is asked to refill the same way.
+  //
+  // The lead, the blocks kept queued or asked for, covers an output that takes much at once:
+  // WebKitGTK's sink, as it starts, pulls about 1.3 s of sound in its first 1.5 s, in bursts much
+  // faster than the page can answer a message, and a page's main thread under load is held up
+  // for a few hundred milliseconds now and then. Both outputs start to play, and after running
+  // dry start again, only once the whole lead is in.
+  $web_sound_lead: 64,
+
   // Runs in the worklet's own scope, from its source text: it never runs on the page.
   $web_worklet_main: function () {
     class zib_output extends AudioWorkletProcessor {
       constructor(options) {
         super();
-        this.ahead = options.processorOptions.ahead;
+        this.lead = options.processorOptions.lead;
+        this.gain = options.processorOptions.muted ? 0 : 1;
         this.queue = [];
         this.at = 0;
         this.asked = 0;
-        // Sound starts, and after running dry starts again, only once a few blocks are in: the
-        // page's thread may answer one block and then be busy (a browser's first runs of the
-        // program are slow), and playing that one at once would only stutter.
         this.primed = false;
         this.started = false;
         this.silent = 0;
@@ -166,9 +239,13 @@ mergeInto(LibraryManager.library, {
             this.stopped = true;
             return;
           }
+          if (event.data.muted !== undefined) {
+            this.gain = event.data.muted ? 0 : 1;
+            return;
+          }
           this.queue.push(event.data);
           this.asked--;
-          if (this.queue.length >= Math.min(4, this.ahead))
+          if (this.queue.length >= this.lead)
             this.primed = this.started = true;
         };
       }
@@ -178,6 +255,7 @@ mergeInto(LibraryManager.library, {
         if (this.stopped)
           return false;
         const left = outputs[0][0], right = outputs[0][1];
+        const gain = this.gain / 32768;
         for (let i = 0; i < left.length; i++) {
           const block = this.primed && this.queue[0];
           if (!block) {
@@ -186,8 +264,8 @@ mergeInto(LibraryManager.library, {
             this.primed = false;
             continue;
           }
-          left[i] = block[this.at] / 32768;
-          right[i] = block[this.at + 1] / 32768;
+          left[i] = block[this.at] * gain;
+          right[i] = block[this.at + 1] * gain;
           this.at += 2;
           if (this.at >= block.length) {
             this.queue.shift();
@@ -198,8 +276,11 @@ mergeInto(LibraryManager.library, {
           this.port.postMessage({ silent: this.silent });
           this.silent = 0;
         }
-        for (; this.queue.length + this.asked < this.ahead; this.asked++)
-          this.port.postMessage({ want: 1 });
+        const want = this.lead - this.queue.length - this.asked;
+        if (want > 0) {
+          this.asked += want;
+          this.port.postMessage({ want });
+        }
         return true;
       }
     }
@@ -222,60 +303,75 @@ mergeInto(LibraryManager.library, {
   },
 
   // The output is connected at once where it can be, else as soon as the worklet's module has
-  // loaded; until then the mixer is not pulled and the stream waits, so the tune starts from its
+  // loaded; until then nothing asks for sound and the stream waits, so the tune starts from its
   // start. The driver has its rate at once either way.
-  web_sound_start__deps: ['$web', '$web_load_worklet'],
-  web_sound_start: function (frames, mix) {
+  web_sound_start__deps: ['$web', '$web_wake', '$web_load_worklet', '$web_sound_lead'],
+  web_sound_start: function (frames) {
     const audio = Module['zib_audio_context'];
     if (!audio || audio.state === 'closed')
       return 0;
-    const pull = {{{ makeDynCall('i', 'mix') }}};
-    const tap = Module['zib_audio_tap'];
-    const next_block = () => {
-      const at = pull() >> 1;
-      const block = HEAP16.slice(at, at + frames * 2);
-      if (tap)
-        tap(new Int16Array(block));
-      return block;
+    const lead = Module['zib_audio_lead'] || web_sound_lead;
+    const ask = (count) => {
+      web.blocks_wanted += count;
+      web_wake();
     };
+    let muted = Boolean(Module['zib_muted']);
     const worklet_output = () => {
-      // Eleven blocks asked ahead (255 ms at 44100 Hz) ride out the page's main thread busy
-      // for a quarter of a second (a long task, a page under a full machine's load): with four
-      // (93 ms) the output ran dry there a few times a minute. No more than the driver's
-      // MIXES_AHEAD, as an empty queue asks for that many back to back.
       const node = new AudioWorkletNode(audio, 'zib-output', {
-        numberOfInputs: 0, outputChannelCount: [2], processorOptions: { ahead: 11 } });
+        numberOfInputs: 0, outputChannelCount: [2],
+        processorOptions: { lead: lead, muted } });
       node.port.onmessage = (event) => {
-        if (event.data.want) {
-          const block = next_block();
-          node.port.postMessage(block, [block.buffer]);
-        } else if (Module['zib_audio_silence']) {
+        if (event.data.want)
+          ask(event.data.want);
+        else if (Module['zib_audio_silence'])
           Module['zib_audio_silence'](event.data.silent);
-        }
       };
-      return node;
+      return { node, take: (block) => node.port.postMessage(block, [block.buffer]),
+               mute: () => node.port.postMessage({ muted }) };
     };
     const script_output = () => {
       const node = audio.createScriptProcessor(frames, 0, 2);
+      const queue = [];
+      let primed = false;
       node.onaudioprocess = (event) => {
-        const block = next_block();
         const left = event.outputBuffer.getChannelData(0);
         const right = event.outputBuffer.getChannelData(1);
-        for (let i = 0; i < frames; i++) {
-          left[i] = block[2 * i] / 32768;
-          right[i] = block[2 * i + 1] / 32768;
+        if (queue.length >= lead)
+          primed = true;
+        const block = primed && queue.shift();
+        if (!block) {
+          primed = false;
+          left.fill(0);
+          right.fill(0);
+        } else {
+          const gain = muted ? 0 : 1 / 32768;
+          for (let i = 0; i < frames; i++) {
+            left[i] = block[2 * i] * gain;
+            right[i] = block[2 * i + 1] * gain;
+          }
         }
+        const want = lead - queue.length - web.blocks_wanted;
+        if (want > 0)
+          ask(want);
       };
-      return node;
+      return { node, take: (block) => queue.push(block), mute: () => {}, start: () => ask(lead) };
     };
     const connect = (make) => {
       try {
-        const node = make();
-        node.connect(audio.destination);
-        web.audio_node = node;
+        const sink = make();
+        sink.node.connect(audio.destination);
+        web.audio_node = sink.node;
+        web.sink = sink;
+        if (sink.start)
+          sink.start();
       } catch (error) {
         // No output after all: the piece plays on without sound.
       }
+    };
+    Module['zib_mute'] = (mute) => {
+      muted = Boolean(mute);
+      if (web.sink)
+        web.sink.mute();
     };
     const session = web.sound_session = {};
     if (audio.zib_output_loading) {
@@ -295,6 +391,27 @@ mergeInto(LibraryManager.library, {
     return audio.sampleRate;
   },
 
+  // How many of the blocks the output asked for, up to most, the program mixes now; the rest
+  // stay asked for, and the next wait returns at once for them.
+  web_sound_wanted__deps: ['$web'],
+  web_sound_wanted: function (most) {
+    if (!web.sink)
+      web.blocks_wanted = 0;
+    const taken = Math.min(most, web.blocks_wanted);
+    web.blocks_wanted -= taken;
+    return taken;
+  },
+
+  // One block the program mixed, frames long, for the output.
+  web_sound_give__deps: ['$web'],
+  web_sound_give: function (at, frames) {
+    const block = HEAP16.slice(at >> 1, (at >> 1) + frames * 2);
+    const tap = Module['zib_audio_tap'];
+    if (tap)
+      tap(new Int16Array(block));
+    web.sink.take(block);
+  },
+
   web_sound_stop__deps: ['$web'],
   web_sound_stop: function () {
     web.sound_session = null;
@@ -307,5 +424,15 @@ mergeInto(LibraryManager.library, {
       web.audio_node.disconnect();
     }
     web.audio_node = null;
+    web.sink = null;
+    web.blocks_wanted = 0;
+    Module['zib_mute'] = null;
+  },
+
+  // Called at the timer's removal and at exit: no wake-up is left to run a wait that is gone.
+  web_wait_stop__deps: ['$web'],
+  web_wait_stop: function () {
+    clearTimeout(web.wake_timer);
+    web.wake = web.wake_timer = null;
   },
 });

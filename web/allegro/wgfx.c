@@ -21,14 +21,17 @@ static uint32_t canvas_pixel(int r, int g, int b)
     return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16) | OPAQUE;
 }
 
-/* Called by the page once per animation frame: the screen as it stands, converted for the
- * canvas. The program draws only between frames, so each frame shows a whole pass. A 32-bit
+/* Called by the program's wait when an animation frame came: the screen as it stands, converted
+ * for the canvas and put there. The program draws only between waits, so each frame shows a
+ * whole pass. A 32-bit
  * screen (the desktop's depth here) has the canvas's own byte order, so its colours are already
  * the program's conversion and only want to be opaque; other depths go through getpixel. */
-static unsigned char *web_gfx_frame(void)
+void _web_gfx_put(void)
 {
     int x, y;
     uint32_t *out = rgba;
+    if (!rgba || !web_gfx_frame_due())
+        return;
     if (screen_depth == 32) {
         for (y = 0; y < screen_h; y++) {
             const uint32_t *in = (const uint32_t *)screen->line[y];
@@ -43,7 +46,7 @@ static unsigned char *web_gfx_frame(void)
                                       getb_depth(screen_depth, c));
             }
     }
-    return (unsigned char *)rgba;
+    web_gfx_put((const unsigned char *)rgba);
 }
 
 static void web_gfx_free(void)
@@ -79,7 +82,7 @@ static BITMAP *web_gfx_init(int w, int h, int v_w, int v_h, int color_depth)
 
     bitmap = _make_bitmap(w, h, (uintptr_t)screen_memory, &gfx_web, color_depth,
                           w * BYTES_PER_PIXEL(color_depth));
-    if (!bitmap || !web_gfx_start(w, h, web_gfx_frame)) {
+    if (!bitmap || !web_gfx_start(w, h)) {
         web_gfx_free();
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("No canvas on the page"));
         return NULL;

@@ -115,13 +115,18 @@ static const struct {
     {"CapsLock", KEY_CAPSLOCK},
 };
 
-/* Called by the page's key listeners, on the page's thread between the program's own steps. */
-static void web_key_event(int scancode, int pressed)
+static int keyboard_running = FALSE;
+
+void _web_keyboard_take(void)
 {
-    if (pressed)
-        _handle_key_press(scancode_to_ascii(scancode), scancode);
-    else
-        _handle_key_release(scancode);
+    int event;
+    while (keyboard_running && (event = web_next_key()) >= 0) {
+        int scancode = event / 2;
+        if (event % 2)
+            _handle_key_press(scancode_to_ascii(scancode), scancode);
+        else
+            _handle_key_release(scancode);
+    }
 }
 
 static int web_keyboard_init(void)
@@ -129,12 +134,14 @@ static int web_keyboard_init(void)
     unsigned i;
     for (i = 0; i < sizeof dom_codes / sizeof dom_codes[0]; i++)
         web_keyboard_map(dom_codes[i].code, dom_codes[i].scancode);
-    web_keyboard_start(web_key_event);
+    web_keyboard_start();
+    keyboard_running = TRUE;
     return 0;
 }
 
 static void web_keyboard_exit(void)
 {
+    keyboard_running = FALSE;
     web_keyboard_stop();
 }
 

@@ -3,26 +3,36 @@
 #include "allegro/internal/aintern.h"
 #include "aintweb.h"
 
-/* Frames mixed at each call of the page's audio callback: 23 ms at 44100 Hz, which a callback
- * on the page's main thread keeps up with. */
+/* Frames mixed at a time: 23 ms at 44100 Hz. */
 #define MIX_FRAMES 1024
-/* At the start, and after the page was busy, the audio output asks for up to eleven blocks back
- * to back (web_library.js keeps that lead), with no time between for a stream's refill to fall
- * due. Streams size each half to what the driver says it takes at once, so saying twelve mixes
- * lets a stream ride out the whole lead asked at once before it plays a half it could not refill
- * (at the price of that much more latency: nothing in the piece answers input through sound). */
-#define MIXES_AHEAD 12
+/* What the driver says it mixes at once, which streams size each half to. The output asks for
+ * its whole lead back to back at the start and after the page was busy (web_library.js), with no
+ * time between for a timer's refill to fall due; the refill before each block keeps a stream of
+ * any size ahead of the mixer, so the halves need only be a few blocks long. */
+#define MIXES_AHEAD 4
 
 static short mix_buffer[MIX_FRAMES * 2];
+static int sound_running = FALSE;
+static void (*refill_first)(void);
 
-/* Called when the page's audio output asks for a block: first the timer callbacks that are due (the
- * music's refill among them, which is how it keeps going while the page's timers are slowed), then
- * one block. */
-static short *web_sound_mix(void)
+void web_refill_before_mixing(void (*refill)(void))
 {
-    _web_timer_poll();
-    _mix_some_samples((uintptr_t)mix_buffer, 0, TRUE);
-    return mix_buffer;
+    refill_first = refill;
+}
+
+/* Blocks mixed in one turn of the program's wait, at most: the output asks for its whole lead at
+ * once at the start, and a turn that mixed it all would hold the first picture back. */
+#define MOST_A_TURN 16
+
+void _web_sound_mix(void)
+{
+    int blocks = sound_running ? web_sound_wanted(MOST_A_TURN) : 0;
+    for (; blocks > 0; blocks--) {
+        if (refill_first)
+            refill_first();
+        _mix_some_samples((uintptr_t)mix_buffer, 0, TRUE);
+        web_sound_give(mix_buffer, MIX_FRAMES);
+    }
 }
 
 static int web_sound_detect(int input)
@@ -42,7 +52,7 @@ static int web_sound_init(int input, int voices)
         return -1;
     }
     digi_web.voices = voices;
-    rate = web_sound_start(MIX_FRAMES, web_sound_mix);
+    rate = web_sound_start(MIX_FRAMES);
     if (rate <= 0) {
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE,
                  get_config_text("The page has no running audio output"));
@@ -53,12 +63,14 @@ static int web_sound_init(int input, int voices)
         ustrzcpy(allegro_error, ALLEGRO_ERROR_SIZE, get_config_text("Error initialising mixer"));
         return -1;
     }
+    sound_running = TRUE;
     return 0;
 }
 
 static void web_sound_exit(int input)
 {
     (void)input;
+    sound_running = FALSE;
     web_sound_stop();
     _mixer_exit();
 }

@@ -5,11 +5,10 @@
 
 #include <emscripten.h>
 
-/* Browsers run interval timers late and, in a hidden tab, about once a second, so the time
+/* The program's wait wakes late and, in a hidden tab, only as the audio output asks, so the time
  * handed to the library is read off performance.now() at each poll rather than counted in
- * callbacks: every callback that fell due since the last poll runs then. The polls come from the
- * page's interval timer and from the sound driver before each mix, which browsers keep calling
- * in hidden tabs, so the music is refilled there as always. */
+ * wake-ups: every callback that fell due since the last poll runs then. The polls come from the
+ * program's wait alone (web_wait_for_page), on the program's own stack. */
 static int timer_running = FALSE;
 static double start_ms;
 static long long ticks_handed; /* timer units given to the library since start_ms */
@@ -43,13 +42,12 @@ static int web_timer_init(void)
     start_ms = emscripten_get_now();
     ticks_handed = 0;
     timer_running = TRUE;
-    web_timer_start(_web_timer_poll);
     return 0;
 }
 
 static void web_timer_exit(void)
 {
-    web_timer_stop();
+    web_wait_stop();
     timer_running = FALSE;
 }
 
@@ -59,3 +57,12 @@ TIMER_DRIVER timer_web = {
     NULL,      NULL,                             /* retrace simulation */
     NULL                                         /* rest: the library's, on its own callback */
 };
+
+void web_wait_for_page(void)
+{
+    web_page_wait();
+    _web_keyboard_take();
+    _web_gfx_put();
+    _web_sound_mix();
+    _web_timer_poll();
+}

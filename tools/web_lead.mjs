@@ -1,0 +1,103 @@
+// Prints, for each lead of the page's audio output asked for, what WebKit and Chromium played
+// with it: the frames the output ran dry for, its longest dry spell, and whether the mixed sound
+// is the tune with no stretch repeated or skipped; and counts runtime errors on the page. Run it
+// with load beside it to see what a lead rides out.
+//   tests/pulse_run.sh tests/xvfb_run.sh node tools/web_lead.mjs SECONDS RUNS LEAD...
+//   (after make test's build; ZIB_FIGURES_ENGINES=WebKit or Chromium takes one engine)
+import { resolve } from 'node:path';
+import { serve_folders, with_browser } from '../tests/web/browser.mjs';
+import { check_against_tune } from '../tests/web/engine.mjs';
+import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
+
+const [seconds, runs, ...leads] = process.argv.slice(2).map(Number);
+const root = resolve(new URL('..', import.meta.url).pathname);
+process.env.ZIB_TUNE ??= `${root}/build/zib.xm`;
+process.env.RENDER_TUNE ??= `${root}/build/tests/web/render_tune`;
+const folders = [`${root}/tests/web`, `${root}/build/web`];
+
+// Runs on the page once the seconds are mixed: what the play gives the figures.
+const READ_RUN = `const run = window.zib_run;
+  const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
+  let at = 0;
+  for (const block of run.blocks) { all.set(block, at); at += block.length; }
+  const bytes = new Uint8Array(all.buffer);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 65536)
+    text += String.fromCharCode(...bytes.subarray(i, i + 65536));
+  return { silent: run.silent_frames, longest: Math.max(0, ...run.dry_spells.map(([, f]) => f)),
+           errors: window.zib_errors, samples: btoa(text) };`;
+const MIXED = 'return window.zib_run && window.zib_run.blocks.reduce((s, b) => s + b.length, 0) / 2 / 44100';
+const WATCH_ERRORS = `window.zib_errors = [];
+  addEventListener('error', (e) => window.zib_errors.push(String(e.message)));
+  addEventListener('unhandledrejection', (e) => window.zib_errors.push(String(e.reason)));`;
+
+function judge(run) {
+  let tune = 'the tune';
+  try {
+    check_against_tune(Buffer.from(run.samples, 'base64'), seconds);
+  } catch (error) {
+    tune = error.message;
+  }
+  return { silent: run.silent, longest: run.longest, errors: run.errors.length, tune };
+}
+
+async function play_webkit(url) {
+  const web = await open_webkit();
+  try {
+    await web.go(url);
+    await web.run(WATCH_ERRORS);
+    await web.click('#screen');
+    for (const until = Date.now() + 60000 + seconds * 1000; !((await web.run(MIXED)) >= seconds);)
+      if (Date.now() > until)
+        return { failed: await web.run(`const run = window.zib_run;
+          return 'no sound: ' + JSON.stringify({ mixed: run && run.blocks.length, lines: run && run.lines,
+            status: run && run.status, errors: window.zib_errors, module: Boolean(run && run.module) })`) };
+      else
+        await new Promise((done) => setTimeout(done, 200));
+    return judge(await web.run(READ_RUN));
+  } finally {
+    await web.close();
+  }
+}
+
+async function play_chromium(url) {
+  return with_browser(folders, { sound: true }, async (browser) => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(new Function(WATCH_ERRORS));
+    await page.goto(url);
+    await page.click('#screen');
+    await page.waitForFunction(new Function(MIXED.replace('return ', 'return (') + `) >= ${seconds}`),
+                               { timeout: 60000 + seconds * 1000, polling: 200 });
+    return judge(await page.evaluate(new Function(READ_RUN)));
+  });
+}
+
+const only = (process.env.ZIB_FIGURES_ENGINES || '').split(',').filter(Boolean);
+const engines = [['Chromium', play_chromium]];
+if (webkit_found() && process.env.DISPLAY)
+  engines.push(['WebKit', play_webkit]);
+const server = await serve_folders(folders);
+try {
+  for (const [engine, play] of engines.filter(([name]) => !only.length || only.includes(name)))
+    for (const lead of leads) {
+      const results = [];
+      const failures = [];
+      for (let i = 0; i < runs; i++) {
+        const result = await play(`${server.url}harness.html?gesture&lead=${lead}`);
+        if (result.failed)
+          failures.push(result.failed);
+        else
+          results.push(result);
+      }
+      for (const failure of failures)
+        console.log(`${engine}, lead ${lead}: a play did not sound: ${failure}`);
+      const dry = results.filter((r) => r.silent).length;
+      const wrong = results.filter((r) => r.tune !== 'the tune');
+      console.log(`${engine}, lead ${lead} (${(lead * 1024 / 44.1).toFixed(0)} ms): ${results.length} plays of ${seconds} s, ` +
+                  `${dry} ran dry (longest spell ${Math.max(...results.map((r) => r.longest))} frames), ` +
+                  `${wrong.length} not the tune${wrong.length ? ': ' + wrong[0].tune : ''}, ` +
+                  `${results.reduce((s, r) => s + r.errors, 0)} runtime errors`);
+    }
+} finally {
+  await server.close();
+}
