@@ -50,7 +50,8 @@ const std::chrono::milliseconds close_limit(500);
 const long most_periods_a_turn = 2;
 
 // The driver's state. The driver's own thread reaches it through update alone, 10 ms apart; the
-// main thread only in init and exit, before that thread starts and after it has ended.
+// main thread only in init and exit, before that thread starts and after it has ended (or, when
+// exit gives up on it, for the device's name alone, which nothing changes after init).
 struct alsa_output {
     std::string device; // the ALSA name: [sound] alsa_device of allegro.cfg, else "default"
     snd_pcm_t *pcm = nullptr;
@@ -465,6 +466,13 @@ int init(int input, int voices)
     return 0;
 }
 
+void say_not_closed()
+{
+    say_on_standard_error("the sound device did not close: the ALSA device " + out.device +
+                          " gave no answer within " + std::to_string(close_limit.count()) +
+                          " ms; the piece ends without it");
+}
+
 // The device is closed, and ALSA's configuration freed, only once the driver's thread has ended;
 // whatever is not done by the deadline is left to the process's end, said in one line, and the
 // shut-down goes on. The configuration stays then: freeing it unloads the PulseAudio plugin that
@@ -475,23 +483,19 @@ void exit_driver(int input)
         return;
     const auto deadline = std::chrono::steady_clock::now() + close_limit;
     feeding = false;
-    bool closed = false;
+    // A driver's thread held up in a call to the device still owns the driver's state.
     if (fed_out.valid() && fed_out.wait_until(deadline) != std::future_status::ready) {
         feeder.detach();
-    } else {
-        if (feeder.joinable())
-            feeder.join();
-        _mixer_exit();
-        closed = !out.pcm || close_by(out.pcm, deadline);
+        return say_not_closed();
     }
+    if (feeder.joinable())
+        feeder.join();
+    _mixer_exit();
+    const bool closed = !out.pcm || close_by(out.pcm, deadline);
     out.pcm = nullptr;
     out.lost = false;
-    if (!closed) {
-        say_on_standard_error("the sound device did not close: the ALSA device " + out.device +
-                              " gave no answer within " + std::to_string(close_limit.count()) +
-                              " ms; the piece ends without it");
-        return;
-    }
+    if (!closed)
+        return say_not_closed();
     // ALSA keeps the configuration it read for the process; nothing here opens a device again.
     snd_config_update_free_global();
 }

@@ -1,21 +1,50 @@
 #!/bin/sh
 # With the sound server stopped (SIGSTOP) while the piece plays through it, Esc and SIGTERM still
 # end the piece, with status 0 and 143, while the server stays stopped: the piece says in one line
-# that the sound device did not close, and nothing else. Prints how long each end took.
+# that the sound device did not close, and nothing else. So does Esc while the piece, its server
+# gone, tries the device again on a new server that is stopped. Prints how long each end took.
 # Run under tests/pulse_run.sh and tests/xvfb_run.sh; set by CTest as for ../e2e/lib.sh.
 . "$(dirname "$0")/../e2e/lib.sh"
-trap 'kill -CONT "$PULSE_PID" 2>/dev/null; stop_zib; rm -rf "$run"' EXIT
+own_pid=""
+trap 'kill -CONT "$PULSE_PID" $own_pid 2>/dev/null; stop_zib; [ -n "$own_pid" ] && kill $own_pid; rm -rf "$run"' EXIT
 
 milliseconds() { date +%s%N | cut -c1-13; }
 
-for case in Esc:0 TERM:143; do
-    how=${case%:*}
+# A server of the test's own, which it can end and start again, in the run's runtime folder.
+start_own_server() {
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        --load="module-native-protocol-unix auth-anonymous=1" \
+        --load="module-null-sink sink_name=capture" >>"$run/pulseaudio.log" 2>&1 &
+    own_pid=$!
+    for _ in $(seq 50); do
+        PULSE_SERVER=$own_server pactl info >/dev/null 2>&1 && return
+        sleep 0.1
+    done
+    fail "a server of the test's own did not start: $(cat "$run/pulseaudio.log")"
+}
+own_server="unix:$run/runtime/pulse/native"
+first_server=$PULSE_SERVER
+
+# Each case: how the piece is ended, its status, and what the server does before: stop (the
+# server the piece plays through is stopped) or reopen (the server ends, and a new one is stopped
+# as soon as it answers, before the piece tries the device again).
+for case in Esc:0:stop TERM:143:stop Esc:0:reopen; do
+    how=${case%%:*}
     expected=${case#*:}
+    expected=${expected%:*}
+    server=${case##*:}
+    name="$how, server $server"
     fresh_run
     asoundrc 'pcm.!default { type pulse }' 'ctl.!default { type pulse }'
+    stopped=$PULSE_PID
+    export PULSE_SERVER="$first_server"
+    if [ "$server" = reopen ]; then
+        start_own_server
+        export PULSE_SERVER="$own_server"
+    fi
     start_zib
     if ! wait_for_window; then
-        fail "$how: no window appeared; stderr: $(cat "$run/stderr")"
+        fail "$name: no window appeared; stderr: $(cat "$run/stderr")"
         continue
     fi
     # The piece plays through the server before the server stops, and its loop has begun.
@@ -23,9 +52,19 @@ for case in Esc:0 TERM:143; do
         [ -n "$(pactl list short sink-inputs)" ] && break
         sleep 0.1
     done
-    [ -n "$(pactl list short sink-inputs)" ] || fail "$how: the piece's sound never reached the server"
+    [ -n "$(pactl list short sink-inputs)" ] || fail "$name: the piece's sound never reached the server"
     sleep 1
-    kill -STOP "$PULSE_PID"
+    if [ "$server" = reopen ]; then
+        kill "$own_pid"
+        wait "$own_pid"
+        start_own_server
+        stopped=$own_pid
+        kill -STOP "$stopped"
+        # The piece finds the device gone at once, and tries it again a second later.
+        sleep 2.5
+    else
+        kill -STOP "$stopped"
+    fi
     started=$(milliseconds)
     case $how in
     Esc) xdotool keydown Escape ;;
@@ -39,20 +78,24 @@ for case in Esc:0 TERM:143; do
     done
     took=$(($(milliseconds) - started))
     [ "$how" = Esc ] && xdotool keyup Escape
-    kill -CONT "$PULSE_PID"
+    kill -CONT "$stopped"
     if [ "$ended" = no ]; then
-        fail "$how: still running ${took} ms later, with the sound server stopped"
+        fail "$name: still running ${took} ms later, with the sound server stopped"
         stop_zib
         continue
     fi
     wait "$zib_pid"
     status=$?
     zib_pid=""
-    echo "$how: status $status, ended ${took} ms after it with the sound server stopped"
-    [ "$status" = "$expected" ] || fail "$how: status $status, expected $expected"
-    grep -qx 'zib: the sound device did not close: .*' "$run/stderr" && [ "$(wc -l <"$run/stderr")" = 1 ] ||
-        fail "$how: standard error is not the one line of the device that did not close: $(cat "$run/stderr")"
-    [ -s "$run/stdout" ] && fail "$how: printed $(cat "$run/stdout")"
+    echo "$name: status $status, ended ${took} ms after it with the sound server stopped"
+    [ "$status" = "$expected" ] || fail "$name: status $status, expected $expected"
+    lost=0
+    [ "$server" = reopen ] && lost=1
+    [ "$(grep -c '^zib: the sound stopped: ' "$run/stderr")" = "$lost" ] &&
+        grep -qx 'zib: the sound device did not close: .*' "$run/stderr" &&
+        [ "$(wc -l <"$run/stderr")" = $((lost + 1)) ] ||
+        fail "$name: standard error is not the line of the device that did not close: $(cat "$run/stderr")"
+    [ -s "$run/stdout" ] && fail "$name: printed $(cat "$run/stdout")"
 done
 
 finish
