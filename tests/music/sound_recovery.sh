@@ -128,8 +128,8 @@ held_once=$(held)
 stop pulse_pid
 sleep 1.5
 start_pulse
+sleep 4
 wait_for_return 2
-sleep 1
 held_twice=$(held)
 echo "after the first restart: $held_once; after the second: $held_twice"
 [ "$held_once" = "$held_twice" ] || fail "the piece holds more after the second restart than after the first"
