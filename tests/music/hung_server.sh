@@ -10,6 +10,13 @@ trap 'kill -CONT "$PULSE_PID" $own_pid 2>/dev/null; stop_zib; [ -n "$own_pid" ] 
 
 milliseconds() { date +%s%N | cut -c1-13; }
 
+# True when the screen shows a pass of the piece, enlarged twice on the test's 640x480 screen.
+loop_shows_a_pass() {
+    xwd -root -silent >"$run/screen.xwd"
+    case $("$EXAMINE" frame "$ZIB_DATA" "$run/screen.xwd" 3600 2 0 0) in "pass "*) return 0 ;; esac
+    return 1
+}
+
 # A server of the test's own, which it can end and start again, in the run's runtime folder.
 start_own_server() {
     pulseaudio -n --daemonize=no --exit-idle-time=-1 \
@@ -47,13 +54,14 @@ for case in Esc:0:stop TERM:143:stop Esc:0:reopen; do
         fail "$name: no window appeared; stderr: $(cat "$run/stderr")"
         continue
     fi
-    # The piece plays through the server before the server stops, and its loop has begun.
+    # The piece plays through the server before the server stops, and its loop has begun (it
+    # shows a pass), so that it has taken over Esc and the signals.
     for _ in $(seq 100); do
-        [ -n "$(pactl list short sink-inputs)" ] && break
+        [ -n "$(pactl list short sink-inputs)" ] && loop_shows_a_pass && break
         sleep 0.1
     done
     [ -n "$(pactl list short sink-inputs)" ] || fail "$name: the piece's sound never reached the server"
-    sleep 1
+    loop_shows_a_pass || fail "$name: the piece showed no pass"
     if [ "$server" = reopen ]; then
         kill "$own_pid"
         wait "$own_pid"
