@@ -12,7 +12,9 @@
 // with the same stream. And where the library's driver went silent for the rest of the run,
 // saying nothing, once the device had failed for good (the sound server ended), this one says so
 // in one line, keeps the mixer going at the pace of the clock, so that the tune goes on, tries
-// the device again every second, and says so in one line when it is back.
+// the device again every second, and says so in one line when it is back. Its shut-down waits a
+// bounded time for the device: a sound server that is stopped (SIGSTOP) never answers ALSA's
+// close, which would hold the piece, its window still up, for as long as the server is stopped.
 #include "music/sound_driver.h"
 #include "platform/standard_streams.h"
 
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,6 +45,10 @@ namespace
 const snd_pcm_uframes_t period_frames = 2048;
 const unsigned int buffer_periods = 3;
 const double retry_seconds = 1.0;
+// How long the shut-down waits for the driver's thread to end and the device to close, both
+// together, before it leaves them to the process's end. A live server closes in milliseconds;
+// the rest of the piece's shut-down takes well under what is left of a second.
+const std::chrono::milliseconds close_limit(500);
 // The most periods mixed in one turn: 4096 frames, no more than one half of the player's stream.
 const long most_periods_a_turn = 2;
 // The driver's turns come a period apart (46 ms), to an absolute time: the device then has room
@@ -49,7 +56,8 @@ const long most_periods_a_turn = 2;
 // two and writes both, so the buffer is full again after a late turn, as after a stall.
 
 // The driver's state. The driver's own thread reaches it through update alone, a period apart; the
-// main thread only in init and exit, before that thread starts and after it has ended.
+// main thread only in init and exit, before that thread starts and after it has ended (or, when
+// exit gives up on it, for the device's name alone, which nothing changes after init).
 struct alsa_output {
     std::string device; // the ALSA name: [sound] alsa_device of allegro.cfg, else "default"
     snd_pcm_t *pcm = nullptr;
@@ -159,8 +167,20 @@ snd_pcm_t *open_device(unsigned int &rate, bool &is_signed, std::string &error)
 // The module player's refill, set by the main thread while the driver's thread may read it.
 std::atomic<void (*)()> refill_first{nullptr};
 
+// The thread that feeds the device, and the flag that ends it (set by the main thread in exit).
+// Not the library's background thread, which the library's driver uses: that thread also reads
+// the X keyboard under the library's X lock, which the main thread holds while it sets a new
+// screen, and a device not fed meanwhile runs dry. fed_out is ready once the thread has ended.
+std::thread feeder;
+std::atomic<bool> feeding{false};
+std::future<void> fed_out;
+
+// Once the shut-down has begun, nothing is mixed: a driver's thread that the shut-down gave up
+// on, held up in a call to the device, finds the mixer and the player going when it returns.
 void mix_ahead()
 {
+    if (!feeding.load())
+        return;
     if (void (*refill)() = refill_first.load())
         refill();
     _mix_some_samples(reinterpret_cast<uintptr_t>(out.mixed.data()), 0, out.is_signed);
@@ -290,14 +310,7 @@ void update()
         feed_device();
 }
 
-// The thread that feeds the device, and the flag that ends it (set by the main thread in exit).
-// Not the library's background thread, which the library's driver uses: that thread also reads
-// the X keyboard under the library's X lock, which the main thread holds while it sets a new
-// screen, and a device not fed meanwhile runs dry.
-std::thread feeder;
-std::atomic<bool> feeding{false};
-
-void feed_until_stopped()
+void feed_until_stopped(std::promise<void> ended)
 {
     const auto turn = std::chrono::nanoseconds(1000000000LL * period_frames / out.rate);
     auto next = std::chrono::steady_clock::now();
@@ -307,6 +320,28 @@ void feed_until_stopped()
         next = std::max(next + turn, std::chrono::steady_clock::now());
         std::this_thread::sleep_until(next);
     }
+    ended.set_value();
+}
+
+// Closes the device on a thread of its own and waits for it until the deadline: true when it
+// closed in time. A close that has not ended by then goes on alone until the process ends.
+bool close_by(snd_pcm_t *pcm, std::chrono::steady_clock::time_point deadline)
+{
+    std::promise<void> closing;
+    std::future<void> closed = closing.get_future();
+    try {
+        std::thread(
+            [pcm](std::promise<void> closing) {
+                snd_pcm_close(pcm);
+                closing.set_value();
+            },
+            std::move(closing))
+            .detach();
+    } catch (const std::system_error &) {
+        snd_pcm_close(pcm);
+        return true;
+    }
+    return closed.wait_until(deadline) == std::future_status::ready;
 }
 
 int detect(int input)
@@ -420,10 +455,12 @@ int init(int input, int voices)
         out.pcm = nullptr;
         return -1;
     }
-    mix_ahead();
     feeding = true;
+    mix_ahead();
     try {
-        feeder = std::thread(feed_until_stopped);
+        std::promise<void> ended;
+        fed_out = ended.get_future();
+        feeder = std::thread(feed_until_stopped, std::move(ended));
     } catch (const std::system_error &) {
         feeding = false;
         _mixer_exit();
@@ -439,18 +476,36 @@ int init(int input, int voices)
     return 0;
 }
 
+void say_not_closed()
+{
+    say_on_standard_error("the sound device did not close: the ALSA device " + out.device +
+                          " gave no answer within " + std::to_string(close_limit.count()) +
+                          " ms; the piece ends without it");
+}
+
+// The device is closed, and ALSA's configuration freed, only once the driver's thread has ended;
+// whatever is not done by the deadline is left to the process's end, said in one line, and the
+// shut-down goes on. The configuration stays then: freeing it unloads the PulseAudio plugin that
+// a close still under way runs in.
 void exit_driver(int input)
 {
     if (input)
         return;
+    const auto deadline = std::chrono::steady_clock::now() + close_limit;
     feeding = false;
+    // A driver's thread held up in a call to the device still owns the driver's state.
+    if (fed_out.valid() && fed_out.wait_until(deadline) != std::future_status::ready) {
+        feeder.detach();
+        return say_not_closed();
+    }
     if (feeder.joinable())
         feeder.join();
     _mixer_exit();
-    if (out.pcm)
-        snd_pcm_close(out.pcm);
+    const bool closed = !out.pcm || close_by(out.pcm, deadline);
     out.pcm = nullptr;
     out.lost = false;
+    if (!closed)
+        return say_not_closed();
     // ALSA keeps the configuration it read for the process; nothing here opens a device again.
     snd_config_update_free_global();
 }

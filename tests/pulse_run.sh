@@ -4,7 +4,8 @@
 # XDG_RUNTIME_DIR, then stops it. ALSA's default device in that HOME is this server, so programs
 # that play through ALSA, the piece among them, are heard on the sink. PULSE_SERVER names it, so
 # that clients given a runtime folder of their own still find it. The socket lies in a folder
-# only this user can enter, so it takes clients without a cookie.
+# only this user can enter, so it takes clients without a cookie. PULSE_PID names the server's
+# process, for a command that stops it; the server is resumed before it is ended.
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/zib-pulse.XXXXXX")
 mkdir -p "$dir/home" "$dir/runtime"
@@ -28,8 +29,9 @@ if [ "$ready" != yes ]; then
     rm -rf "$dir"
     exit 1
 fi
-"$@"
+PULSE_PID=$pulse_pid "$@"
 status=$?
+kill -CONT "$pulse_pid" 2>/dev/null
 kill "$pulse_pid" 2>/dev/null
 wait "$pulse_pid" 2>/dev/null
 rm -rf "$dir"

@@ -24,6 +24,7 @@ test:    chromium firefox-esr webkit2gtk-driver gstreamer1.0-pulseaudio
 test:    npm
 test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulseaudio-utils libxfixes-dev
 test:    lintian desktop-file-utils man-db wine wine64 unzip
+test:    wine64-preloader
 test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils openbox wmctrl
 test:    i3-wm metacity xfwm4 fluxbox icewm dbus-daemon
 fresh:   debootstrap xvfb xdotool x11-apps pulseaudio pulseaudio-utils

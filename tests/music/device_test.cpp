@@ -54,6 +54,9 @@ struct device_case {
     bool ends_silent; // the last part of the capture is silence
     int slow_ms = 0;  // one render, a second into play, takes this much longer
     int held_ms = 0;  // the library's timer thread, which also refills, held up a second in
+    // The library's own ALSA driver rather than the piece's, which refills before it mixes: the
+    // player's timer is then the only refill, as on Windows.
+    bool library_driver = false;
 };
 
 // Another of the library's timer callbacks, which holds the timer thread up once, as load does.
@@ -104,7 +107,8 @@ int play_in_child(const device_case &c, const std::string &dir)
         return CHILD_NO_SOUND;
     install_timer();
     reserve_voices(16, -1);
-    offer_recovering_sound_driver();
+    if (!c.library_driver)
+        offer_recovering_sound_driver();
     if (install_sound(DIGI_AUTODETECT, MIDI_NONE, nullptr) < 0)
         return CHILD_NO_SOUND;
     if (install_mod(0) >= 0 || install_mod(33) >= 0 || install_mod(-1) >= 0)
@@ -205,6 +209,8 @@ TEST(MusicDevice, PlaysThroughAnAudioStream)
         {"tone, one render 200 ms late", tone_tune(4, {{{0}}}), TRUE, 255, -1, true, false, 200},
         {"noise, the timer thread held up 150 ms", noise_tune(), TRUE, 255, -1, true, false, 0,
          150},
+        {"noise through the library's driver", noise_tune(), TRUE, 255, -1, true, false, 0, 0,
+         true},
     };
     for (const device_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +241,7 @@ TEST(MusicDevice, PlaysThroughAnAudioStream)
         const bool ends_silent = std::all_of(values.end() - tail, values.end(),
                                              [](std::uint16_t v) { return near_silence(v, 1); });
         EXPECT_EQ(half_made_sound(values), "");
-        if (c.held_ms > 0) {
+        if (c.held_ms > 0 || c.library_driver) {
             EXPECT_EQ(repeated_stretches(values), 0);
         }
         EXPECT_EQ(sounds, c.sounds);

@@ -4,6 +4,7 @@
 # stopped (SIGSTOP) for 200 ms and for 1 s, no silence is longer than the stall and 100 ms; after
 # the server is killed and started again, the sound is back within 3 s, the piece has said both
 # in one line each on standard error, the picture went on meanwhile, and Esc still ends it with 0.
+# A second restart leaves the piece holding no more descriptors and threads than the first.
 # Run under tests/xvfb_run.sh; set by CTest: ZIB, ZIB_DATA, SOUND_CHECK, EXAMINE.
 set -u
 work=$(mktemp -d "${TMPDIR:-/tmp}/zib-sound.XXXXXX")
@@ -89,6 +90,20 @@ for ms in 200 1000; do
     [ "$gap" -le $((ms + 100)) ] || fail "a stall of $ms ms left $gap ms of silence"
 done
 
+# What the piece holds, once the sound is back after each restart: a device lost and not
+# closed leaves its descriptors and its client's thread behind.
+held() {
+    echo "$(ls "/proc/$zib_pid/fd" | wc -l) descriptors, $(ls "/proc/$zib_pid/task" | wc -l) threads"
+}
+
+# Waits up to 5 s for the piece to have said $1 times that the sound is back.
+wait_for_return() {
+    for _ in $(seq 50); do
+        [ "$(grep -c '^zib: the sound is back' "$work/stderr")" -ge "$1" ] && return
+        sleep 0.1
+    done
+}
+
 start_recording "$work/before.wav"
 start_zib
 sleep 2
@@ -107,6 +122,17 @@ stop record_pid
 first=$("$SOUND_CHECK" gaps "$work/after.wav" | awk '$1 == "first" { print $2 }')
 echo "sound back ${first:-never} ms after the server started"
 [ -n "$first" ] && [ "$first" -le 3000 ] || fail "no sound within 3 s of the server's start"
+wait_for_return 1
+held_once=$(held)
+
+stop pulse_pid
+sleep 1.5
+start_pulse
+sleep 4
+wait_for_return 2
+held_twice=$(held)
+echo "after the first restart: $held_once; after the second: $held_twice"
+[ "$held_once" = "$held_twice" ] || fail "the piece holds more after the second restart than after the first"
 
 xdotool keydown Escape
 for _ in $(seq 100); do
@@ -120,10 +146,10 @@ zib_pid=""
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 echo "standard error:"
 cat "$work/stderr"
-[ "$(wc -l <"$work/stderr")" = 2 ] &&
-    grep -q '^zib: the sound stopped: the ALSA device default failed (.*); trying it again every second$' "$work/stderr" &&
-    grep -q '^zib: the sound is back on the ALSA device default$' "$work/stderr" ||
-    fail "standard error is not the two lines of the sound's loss and return"
+[ "$(wc -l <"$work/stderr")" = 4 ] &&
+    [ "$(grep -c '^zib: the sound stopped: the ALSA device default failed (.*); trying it again every second$' "$work/stderr")" = 2 ] &&
+    [ "$(grep -c '^zib: the sound is back on the ALSA device default$' "$work/stderr")" = 2 ] ||
+    fail "standard error is not the two lines of each of the sound's losses and returns"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -649,6 +649,38 @@ TEST(Recorder, DefaultsAreThePieceFilesTheTuneLengthAndFourTimes)
     remove_workspace(dir);
 }
 
+// The finished recording has the mode any new file gets under the recorder's umask, as though
+// it had been made in place: the private file it is staged in must not stay private.
+TEST(Recorder, RecordingTakesTheModeOfTheUmask)
+{
+    const std::string dir = make_workspace();
+    ASSERT_FALSE(dir.empty());
+    const struct {
+        mode_t umask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {002, 0664}, {027, 0640}, {077, 0600}};
+    const auto octal = [](mode_t mode) {
+        std::ostringstream text;
+        text << std::oct << mode;
+        return text.str();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("umask " + octal(c.umask));
+        const std::string output = dir + "/piece.mkv";
+        const mode_t before = umask(c.umask);
+        run_result recorded =
+            record(output, {"--seconds", "0.05", "--scale", "1"}, dir + "/tune.xm");
+        umask(before);
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        struct stat made {
+        };
+        ASSERT_EQ(stat(output.c_str(), &made), 0);
+        EXPECT_EQ(octal(made.st_mode & 07777), octal(c.mode));
+        std::filesystem::remove(output);
+    }
+    remove_workspace(dir);
+}
+
 // On a terminal the bar shows seconds done of the total and the speed, then the summary follows.
 TEST(Recorder, DrawsAProgressBarOnATerminal)
 {

@@ -1,5 +1,6 @@
 // The scene data is loaded from the bytes its check read: a file replaced just after that read,
-// or a name the library would read as an object inside another datafile, changes nothing.
+// or a name the library would read as an object inside another datafile, changes nothing, and
+// nothing the load opened stays open.
 #include "scene_support.h"
 
 #include "scene/assets.h"
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,13 @@ extern "C" bool __real__Z15read_whole_filePKcmRSt6vectorIhSaIhEE(const char *pat
                                                                  std::size_t max_bytes,
                                                                  std::vector<unsigned char> &bytes);
 static std::string replacement; // renamed over the file just read, once; empty: none
+
+// The process's open descriptors, the one this reading opens included.
+static long open_descriptors()
+{
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return std::distance(begin(fds), end(fds));
+}
 
 extern "C" bool __wrap__Z15read_whole_filePKcmRSt6vectorIhSaIhEE(const char *path,
                                                                  std::size_t max_bytes,
@@ -53,8 +62,10 @@ TEST(SceneAssets, LoadsTheBytesItChecked)
             replacement = dir + "/replacement";
             std::filesystem::copy_file(fixtures + "/" + c.replaced, replacement);
         }
+        const long descriptors = open_descriptors();
         scene_data_status status;
         DATAFILE *data = load_scene_data(path.c_str(), status);
+        EXPECT_EQ(open_descriptors(), descriptors) << "a file of the load's left open";
         EXPECT_TRUE(replacement.empty()) << "the file was read";
         EXPECT_EQ(status, SCENE_DATA_LOADED);
         ASSERT_TRUE(data);
