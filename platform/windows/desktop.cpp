@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 
 #include "platform/windows/desktop_messages.h"
+#include "platform/windows/window_conventions.h"
 
 #include <allegro.h>
 #include <winalleg.h>
@@ -75,6 +76,7 @@ bool open_desktop_screen(const desktop_layout &desktop, std::string &reason)
     // The library centres the window on the work area, which leaves out the taskbar.
     SetWindowPos(window, HWND_TOP, 0, 0, desktop.width, desktop.height,
                  SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    answer_resting_pointer();
     // The driver's default pauses the piece, sound and all, whenever another window is active.
     set_display_switch_mode(SWITCH_BACKGROUND);
     return true;
