@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 
 #include "platform/windows/desktop_messages.h"
+#include "platform/windows/window_conventions.h"
 
 #include <allegro.h>
 #include <winalleg.h>
@@ -114,6 +115,7 @@ bool open_desktop_screen(shown_screen &shown, const desktop_layout &desktop, std
     shown.area = shown.windowed ? monitor_area{0, 0, shown.window_width, shown.window_height}
                                 : desktop.monitor;
     window_sized = false;
+    answer_resting_pointer();
     // The driver's default pauses the piece, sound and all, whenever another window is active.
     set_display_switch_mode(SWITCH_BACKGROUND);
     return true;

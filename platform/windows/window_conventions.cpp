@@ -34,3 +34,15 @@ bool answer_as_windows_does(void *window, unsigned int message, std::uintptr_t w
     }
     return false;
 }
+
+// The window has its say on the pointer only when a mouse message asks (WM_SETCURSOR), and a
+// pointer resting where the window comes up sends none of its own. Wine sends one as the window
+// moves under it, but under load the arrow of the window's class is put back after that answer,
+// and stays until the pointer moves. Setting the pointer where it already is makes the system
+// ask again, of the window as it now is.
+void answer_resting_pointer()
+{
+    POINT at;
+    if (GetCursorPos(&at))
+        SetCursorPos(at.x, at.y);
+}

@@ -10,3 +10,7 @@
 // parameters are named here without windows.h, which must follow the library's own headers.
 bool answer_as_windows_does(void *window, unsigned int message, std::uintptr_t wparam,
                             std::intptr_t lparam, int *result);
+
+// Called on the main thread once the window is laid over the monitor, so that a pointer resting
+// there is hidden as one moved onto it is.
+void answer_resting_pointer();
