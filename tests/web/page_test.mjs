@@ -857,7 +857,7 @@ async function test_calm(roots) {
       await wait_for_picture(page);
       const args = await page.evaluate(() => current_run.arguments);
       check(JSON.stringify(args) === JSON.stringify(reduce ? ['--calm'] : []), `started with ${JSON.stringify(args)}`);
-      if (reduce && process.env.ZIB_CHECK_CALM_RATE) {
+      if (reduce) {
         // The program's canvas over 2 s: calm changes it at most a few times a second.
         const changes = await page.evaluate(() => new Promise((settle) => {
           let last = null, count = 0;
