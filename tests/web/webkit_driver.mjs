@@ -28,28 +28,47 @@ const free_port = () => new Promise((settle) => {
 // WebDriver commands the tests need, over plain HTTP; close() ends both. With eager, go() returns
 // once the page's document is parsed, not loaded.
 export async function open_webkit({ eager = false } = {}) {
-  const port = await free_port();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
+  // The port is free when it is picked but not held: another driver started meanwhile (beside
+  // other tests, or a figures run) can take it, and this one then ends at once, unable to listen,
+  // while its session would be made in the other's. So a driver that has ended is started again
+  // on another port.
+  let driver, base, session = null;
   const call = async (method, path, body) => {
-    const response = await fetch(base + path, { method, headers: { 'Content-Type': 'application/json' },
-                                                body: body === undefined ? undefined : JSON.stringify(body) });
+    let response;
+    try {
+      response = await fetch(base + path, { method, headers: { 'Content-Type': 'application/json' },
+                                            body: body === undefined ? undefined : JSON.stringify(body) });
+    } catch (error) {
+      const ended = driver.exitCode !== null || driver.signalCode !== null;
+      throw new Error(`WebDriver ${method} ${path}: ${error.cause ? error.cause.code || error.cause.message : error.message}` +
+                      (ended ? ` (WebKitWebDriver ended: ${driver.exitCode ?? driver.signalCode})` : ''));
+    }
     const answer = await response.json();
     if (answer.value && answer.value.error)
       throw new Error(`WebDriver ${path}: ${answer.value.error}: ${answer.value.message}`);
     return answer.value;
   };
-  let session = null;
   for (const until = Date.now() + GUARD_MS; !session;) {
-    try {
-      session = await call('POST', '/session', { capabilities: { alwaysMatch: {
-        browserName: 'MiniBrowser', pageLoadStrategy: eager ? 'eager' : 'normal',
-        'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } });
-    } catch (error) {
-      if (Date.now() > until)
-        throw error;
-      await new Promise((done) => setTimeout(done, 200));
+    const port = await free_port();
+    driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+    base = `http://127.0.0.1:${port}`;
+    while (!session && driver.exitCode === null && driver.signalCode === null) {
+      try {
+        session = await call('POST', '/session', { capabilities: { alwaysMatch: {
+          browserName: 'MiniBrowser', pageLoadStrategy: eager ? 'eager' : 'normal',
+          'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } } } });
+      } catch (error) {
+        if (Date.now() > until)
+          throw error;
+        await new Promise((done) => setTimeout(done, 200));
+      }
     }
+    if (session && (driver.exitCode !== null || driver.signalCode !== null)) {
+      // Made in another process's driver: leave it to that one.
+      session = null;
+    }
+    if (!session && Date.now() > until)
+      throw new Error('WebKitWebDriver would not start a session within 60 s');
   }
   const at = `/session/${session.sessionId}`;
   await call('POST', `${at}/window/rect`, { x: 0, y: 0, width: 1280, height: 800 });
