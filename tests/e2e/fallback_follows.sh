@@ -14,20 +14,13 @@ fi
 sleep 1
 grep -q 'showing the 640x480 screen of old' "$run/stderr" ||
     fail "no line on the 640x480 screen at 300x200: $(cat "$run/stderr")"
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
-}
 # Screenshots back to back for a second after the change, then more a quarter of a second apart
 # until one is exact (five seconds for a loaded machine); the first exact one after the last
 # inexact one gives the time.
 changed=$(now_ms)
 xrandr --fb 1920x1080 2>/dev/null
 shots=0
-while [ $(($(now_ms) - changed)) -lt 1000 ]; do
-    shots=$((shots + 1))
-    xwd -root -silent >"$run/shot.$shots"
-    echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
-done
+shoot_until 1000
 shows() {
     shown=$("$EXAMINE" frame "$ZIB_DATA" "$1" 3600 4 320 60) || return 1
     case "$shown" in
@@ -38,9 +31,7 @@ shows() {
 for _ in $(seq 20); do
     shows "$run/shot.$shots" && break
     sleep 0.25
-    shots=$((shots + 1))
-    xwd -root -silent >"$run/shot.$shots"
-    echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+    shoot
 done
 if shows "$run/shot.$shots"; then
     first=$shots

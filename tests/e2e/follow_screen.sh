@@ -13,20 +13,14 @@ fb() {
 }
 
 fresh_run
-asoundrc 'pcm.!default { type pulse }' 'ctl.!default { type pulse }'
-parecord -d capture.monitor --latency-msec=20 --file-format=wav "$run/sound.wav" &
-recorder=$!
+start_recording
 start_zib
 if ! wait_for_window; then
     fail "no window appeared; stdout: $(cat "$run/stdout")"
-    kill "$recorder"
+    stop_recording
     finish
 fi
 sleep 1.5
-
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
-}
 
 # True when the screenshot $1 shows the picture enlarged at $2 ("K X Y") on black; leaves what
 # examine said in $shown.
@@ -46,17 +40,11 @@ shows() {
 expect_followed() {
     rm -f "$run"/shot.*
     shots=0
-    while [ $(($(now_ms) - changed)) -lt 1500 ]; do
-        shots=$((shots + 1))
-        xwd -root -silent >"$run/shot.$shots"
-        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
-    done
+    shoot_until 1500
     for _ in $(seq 20); do
         shows "$run/shot.$shots" "$2" && break
         sleep 0.25
-        shots=$((shots + 1))
-        xwd -root -silent >"$run/shot.$shots"
-        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+        shoot
     done
     if ! shows "$run/shot.$shots" "$2"; then
         fail "$1: not a pass of the piece enlarged at $2 on black after $(cat "$run/shot.$shots.ms") ms: $shown"
@@ -86,8 +74,7 @@ EOT
 hold_esc_until_exit
 [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 sleep 0.5
-kill "$recorder"
-wait "$recorder" 2>/dev/null
+stop_recording
 sound=$("$EXAMINE" gaps "$run/sound.wav")
 echo "sound: $sound"
 case "$sound" in

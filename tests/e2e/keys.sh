@@ -41,18 +41,9 @@ case_mute() {
     [ "$status" = 0 ] || fail "Esc ended the run with status $status, expected 0"
 }
 
-recorder=""
-stop_recording() {
-    [ -n "$recorder" ] || return
-    kill "$recorder"
-    wait "$recorder" 2>/dev/null
-    recorder=""
-}
 
 fresh_run
-asoundrc 'pcm.!default { type pulse }' 'ctl.!default { type pulse }'
-parecord -d capture.monitor --latency-msec=20 --file-format=wav "$run/sound.wav" &
-recorder=$!
+start_recording
 start_zib
 if ! wait_for_window; then
     fail "no window appeared; stdout: $(cat "$run/stdout")"

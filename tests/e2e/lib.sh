@@ -136,3 +136,38 @@ expect_picture() {
     *) fail "$1: not a pass of the piece enlarged $2 times at $3,$4 on black: $shown" ;;
     esac
 }
+
+# The clock in milliseconds, for the time from a change to the picture that follows it.
+now_ms() {
+    echo $(($(date +%s%N) / 1000000))
+}
+
+# One screenshot of the whole screen into $run/shot.N, the next N in $shots, with the time since
+# the change at $changed in $run/shot.N.ms.
+shoot() {
+    shots=$((shots + 1))
+    xwd -root -silent >"$run/shot.$shots"
+    echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+}
+
+# Screenshots back to back, as shoot takes them, until $1 ms after the change at $changed.
+shoot_until() {
+    while [ $(($(now_ms) - changed)) -lt "$1" ]; do
+        shoot
+    done
+}
+
+# What the private PulseAudio of tests/pulse_run.sh plays, recorded into $run/sound.wav, with the
+# run's ALSA sent there, from before the piece starts until stop_recording.
+recorder=""
+start_recording() {
+    asoundrc 'pcm.!default { type pulse }' 'ctl.!default { type pulse }'
+    parecord -d capture.monitor --latency-msec=20 --file-format=wav "$run/sound.wav" &
+    recorder=$!
+}
+stop_recording() {
+    [ -n "$recorder" ] || return
+    kill "$recorder"
+    wait "$recorder" 2>/dev/null
+    recorder=""
+}

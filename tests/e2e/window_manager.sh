@@ -45,9 +45,6 @@ if [ -n "$manager" ]; then
     sleep 0.5
 fi
 
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
-}
 # Called by a case's commands just before the change itself, after what only prepares it.
 mark() {
     now_ms >"$run/changed"
@@ -120,19 +117,13 @@ shows() {
 expect_followed() { # name expectation
     rm -f "$run"/shot.*
     shots=0
-    while [ $(($(now_ms) - changed)) -lt 1000 ]; do
-        shots=$((shots + 1))
-        xwd -root -silent >"$run/shot.$shots"
-        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
-    done
+    shoot_until 1000
     place=""
     for _ in $(seq 20); do
         place=$(expected_place $2)
         [ -n "$place" ] && shows "$run/shot.$shots" "$place" && break
         sleep 0.25
-        shots=$((shots + 1))
-        xwd -root -silent >"$run/shot.$shots"
-        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+        shoot
     done
     if [ -z "$place" ]; then
         fail "$1: the window is at $(window_geometry) ($(xprop -id "$window" _NET_WM_STATE)), expected $2"
