@@ -1,7 +1,8 @@
 // Prints, for each lead of the page's audio output asked for, what WebKit and Chromium played
 // with it: the frames the output ran dry for, its longest dry spell, and whether the mixed sound
-// is the tune with no stretch repeated or skipped; and counts runtime errors on the page. Run it
-// with load beside it to see what a lead rides out.
+// is the tune with no stretch repeated or skipped; and counts runtime errors on the page, each
+// printed with the engine's stack (a wasm build linked with --profiling-funcs names its
+// functions there). Run it with load beside it to see what a lead rides out.
 //   tests/pulse_run.sh tests/xvfb_run.sh node tools/web_lead.mjs SECONDS RUNS LEAD...
 //   (after make test's build; ZIB_FIGURES_ENGINES=WebKit or Chromium takes one engine)
 import { resolve } from 'node:path';
@@ -28,8 +29,9 @@ const READ_RUN = `const run = window.zib_run;
            errors: window.zib_errors, samples: btoa(text) };`;
 const MIXED = 'return window.zib_run && window.zib_run.blocks.reduce((s, b) => s + b.length, 0) / 2 / 44100';
 const WATCH_ERRORS = `window.zib_errors = [];
-  addEventListener('error', (e) => window.zib_errors.push(String(e.message)));
-  addEventListener('unhandledrejection', (e) => window.zib_errors.push(String(e.reason)));`;
+  const told = (what, error) => String(error && error.stack ? what + ' at ' + error.stack : what);
+  addEventListener('error', (e) => window.zib_errors.push(told(e.message, e.error)));
+  addEventListener('unhandledrejection', (e) => window.zib_errors.push(told(e.reason, e.reason)));`;
 
 function judge(run) {
   let tune = 'the tune';
@@ -38,7 +40,7 @@ function judge(run) {
   } catch (error) {
     tune = error.message;
   }
-  return { silent: run.silent, longest: run.longest, errors: run.errors.length, tune };
+  return { silent: run.silent, longest: run.longest, errors: run.errors, tune };
 }
 
 async function play_webkit(url) {
@@ -91,12 +93,14 @@ try {
       }
       for (const failure of failures)
         console.log(`${engine}, lead ${lead}: a play did not sound: ${failure}`);
+      for (const result of results.filter((r) => r.errors.length))
+        console.log(`${engine}, lead ${lead}: runtime errors: ${result.errors.join(' | ')}`);
       const dry = results.filter((r) => r.silent).length;
       const wrong = results.filter((r) => r.tune !== 'the tune');
       console.log(`${engine}, lead ${lead} (${(lead * 1024 / 44.1).toFixed(0)} ms): ${results.length} plays of ${seconds} s, ` +
                   `${dry} ran dry (longest spell ${Math.max(...results.map((r) => r.longest))} frames), ` +
                   `${wrong.length} not the tune${wrong.length ? ': ' + wrong[0].tune : ''}, ` +
-                  `${results.reduce((s, r) => s + r.errors, 0)} runtime errors`);
+                  `${results.reduce((s, r) => s + r.errors.length, 0)} runtime errors`);
     }
 } finally {
   await server.close();
