@@ -216,11 +216,9 @@ mergeInto(LibraryManager.library, {
   // The lead, the blocks kept queued or asked for, covers an output that takes much at once:
   // WebKitGTK's sink, as it starts, pulls about 1.3 s of sound in its first 1.5 s, in bursts much
   // faster than the page can answer a message, and a page's main thread under load is held up
-  // for a few hundred milliseconds now and then. The two come together: a 300 ms hold just as the
-  // sink starts ran 64 blocks (1.49 s) dry, so the lead is 96 (2.2 s), the burst and such a hold
-  // with half a second to spare. Both outputs start to play, and after running dry start again,
-  // only once the whole lead is in.
-  $web_sound_lead: 96,
+  // for a few hundred milliseconds now and then. Both outputs start to play, and after running
+  // dry start again, only once the whole lead is in.
+  $web_sound_lead: 64,
 
   // Runs in the worklet's own scope, from its source text: it never runs on the page.
   $web_worklet_main: function () {
