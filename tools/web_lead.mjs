@@ -7,7 +7,7 @@
 //   (after make test's build; ZIB_FIGURES_ENGINES=WebKit or Chromium takes one engine)
 import { resolve } from 'node:path';
 import { serve_folders, with_browser } from '../tests/web/browser.mjs';
-import { check_against_tune } from '../tests/web/engine.mjs';
+import { READ_RUN, check_against_tune } from '../tests/web/engine.mjs';
 import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
 
 const [seconds, runs, ...leads] = process.argv.slice(2).map(Number);
@@ -16,17 +16,6 @@ process.env.ZIB_TUNE ??= `${root}/build/zib.xm`;
 process.env.RENDER_TUNE ??= `${root}/build/tests/web/render_tune`;
 const folders = [`${root}/tests/web`, `${root}/build/web`];
 
-// Runs on the page once the seconds are mixed: what the play gives the figures.
-const READ_RUN = `const run = window.zib_run;
-  const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
-  let at = 0;
-  for (const block of run.blocks) { all.set(block, at); at += block.length; }
-  const bytes = new Uint8Array(all.buffer);
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 65536)
-    text += String.fromCharCode(...bytes.subarray(i, i + 65536));
-  return { silent: run.silent_frames, longest: Math.max(0, ...run.dry_spells.map(([, f]) => f)),
-           errors: window.zib_errors, samples: btoa(text) };`;
 const MIXED = 'return window.zib_run && window.zib_run.blocks.reduce((s, b) => s + b.length, 0) / 2 / 44100';
 const WATCH_ERRORS = `window.zib_errors = [];
   const told = (what, error) => String(error && error.stack ? what + ' at ' + error.stack : what);
@@ -40,7 +29,8 @@ function judge(run) {
   } catch (error) {
     tune = error.message;
   }
-  return { silent: run.silent, longest: run.longest, errors: run.errors, tune };
+  return { silent: run.silent, longest: Math.max(0, ...run.spells.map(([, frames]) => frames)),
+           errors: run.errors, tune };
 }
 
 async function play_webkit(url) {

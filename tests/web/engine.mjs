@@ -146,3 +146,16 @@ export function gate_frames() {
     });
   };
 }
+
+// A script for the tests' page, for the tests and the figures alike: what a play gave, its
+// lines, errors, the output's dry frames and spells, and the mixed sound as base64.
+export const READ_RUN = `const run = window.zib_run;
+  const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
+  let at = 0;
+  for (const block of run.blocks) { all.set(block, at); at += block.length; }
+  const bytes = new Uint8Array(all.buffer);
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 65536)
+    text += String.fromCharCode(...bytes.subarray(i, i + 65536));
+  return { lines: run.lines, errors: window.zib_errors || [], silent: run.silent_frames,
+           spells: run.dry_spells, samples: btoa(text) };`;

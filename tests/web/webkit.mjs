@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve_folders } from './browser.mjs';
-import { check_against_tune, gate_frames, pass_on_canvas, setting } from './engine.mjs';
+import { READ_RUN, check_against_tune, gate_frames, pass_on_canvas, setting } from './engine.mjs';
 import { open_webkit, webkit_found } from './webkit_driver.mjs';
 
 const GUARD_MS = 60000;
@@ -37,19 +37,6 @@ const READ_CANVAS = `
   for (let i = 0; i < data.length; i += 65536)
     text += String.fromCharCode(...data.subarray(i, i + 65536));
   return { width: canvas.width, height: canvas.height, rgba: btoa(text) };`;
-
-// What a play on the tests' page gave: its lines, errors, the output's dry frames and spells,
-// and the mixed sound as base64.
-const READ_RUN = `const run = window.zib_run;
-  const all = new Int16Array(run.blocks.reduce((sum, block) => sum + block.length, 0));
-  let at = 0;
-  for (const block of run.blocks) { all.set(block, at); at += block.length; }
-  const bytes = new Uint8Array(all.buffer);
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 65536)
-    text += String.fromCharCode(...bytes.subarray(i, i + 65536));
-  return { lines: run.lines, errors: window.zib_errors || [], silent: run.silent_frames,
-           spells: run.dry_spells, samples: btoa(text) };`;
 
 // The program's frames, with an output that never pulls: passes, and more of them later, never
 // faster than 60 a second.
