@@ -13,6 +13,9 @@ import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
 const seconds = Number(process.argv[2] || 10);
 const runs = Number(process.argv[3] || 3);
 const folder = resolve(new URL('..', import.meta.url).pathname, 'build/web');
+// WebKit's processes keep Mesa's shader cache in the home folder unless told; the build folder
+// holds it, as for the tests.
+process.env.MESA_SHADER_CACHE_DIR ??= resolve(folder, '../test-home/.cache/mesa_shader_cache');
 
 // Runs in the page before its script: the time of the start click, of the first frame put on the
 // canvas that is not all black, and of every put that shows another picture than the last (a

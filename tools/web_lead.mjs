@@ -14,6 +14,9 @@ const [seconds, runs, ...leads] = process.argv.slice(2).map(Number);
 const root = resolve(new URL('..', import.meta.url).pathname);
 process.env.ZIB_TUNE ??= `${root}/build/zib.xm`;
 process.env.RENDER_TUNE ??= `${root}/build/tests/web/render_tune`;
+// WebKit's processes keep Mesa's shader cache in the home folder unless told; the build folder
+// holds it, as for the tests.
+process.env.MESA_SHADER_CACHE_DIR ??= `${root}/build/test-home/.cache/mesa_shader_cache`;
 const folders = [`${root}/tests/web`, `${root}/build/web`];
 
 const MIXED = 'return window.zib_run && window.zib_run.blocks.reduce((s, b) => s + b.length, 0) / 2 / 44100';
