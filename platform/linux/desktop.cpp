@@ -279,13 +279,15 @@ desktop_change desktop_changed(shown_screen &shown, desktop_layout &desktop)
         shown.layout = now.layout;
         shown.asked_again = shown.placed = false;
         // A manager lays a full-screen window out again itself, and is asked only where it
-        // leaves it off the primary monitor (below).
-        if (!shown.layout.managed || shown.windowed) {
-            XLOCK();
+        // leaves it off the primary monitor (below). The monitors it was asked for are told
+        // again by their new number: one that follows them (mutter) moves the window at once.
+        XLOCK();
+        if (!shown.layout.managed || shown.windowed)
             put_window(display, window, shown, shown.layout);
-            XFlush(display);
-            XUNLOCK();
-        }
+        else if (shown.layout.monitor_index >= 0)
+            ask_for_monitor(display, window, shown.layout.monitor_index);
+        XFlush(display);
+        XUNLOCK();
     }
     if (!shown.desktop || !now.shown)
         return DESKTOP_SAME;

@@ -108,10 +108,23 @@ expected_place() { # expectation
                 area[1] = win[1]; area[2] = win[2]; area[3] = win[3]; area[4] = win[4]
             }
             k = int(area[1] / 320); if (int(area[2] / 240) < k) k = int(area[2] / 240)
+            if (ENVIRON["MANAGER"] == "mutter") { area[3] -= win[3]; area[4] -= win[4] }
             printf "%d %d %d %dx%d+%d+%d\n", k, area[3] + int((area[1] - 320 * k) / 2),
                 area[4] + int((area[2] - 240 * k) / 2), area[1], area[2], area[3], area[4]
         }'
 }
+
+# mutter composites here without GL's texture from pixmap, and its screen now and then keeps a
+# part of the window as it was before the window grew, for good, while the window itself holds
+# the exact picture on black (which is all the piece draws): under mutter the window's own pixels
+# are looked at, and the places are the window's own.
+if [ "$MANAGER" = mutter ]; then
+    shoot() {
+        shots=$((shots + 1))
+        xwd -id "$window" -silent >"$run/shot.$shots"
+        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+    }
+fi
 
 # True when the screenshot $1 shows the picture at $2 ("K X Y AREA"); leaves examine's words. The
 # cases take over a minute in turn, so the pass is looked for among the first three minutes' (the
