@@ -38,7 +38,20 @@ mutter) dbus-run-session mutter --x11 --replace >"$run/manager.log" 2>&1 & manag
 kwin_x11) dbus-run-session kwin_x11 --replace >"$run/manager.log" 2>&1 & manager=$! ;;
 *) "$MANAGER" --replace >"$run/manager.log" 2>&1 & manager=$! ;;
 esac
-trap 'stop_zib; [ -n "$manager" ] && kill "$manager" 2>/dev/null; [ -n "${watcher:-}" ] && kill "$watcher" 2>/dev/null; wait 2>/dev/null; rm -rf "$run"' EXIT
+# Asked to end, a manager may wait for an X event first (fluxbox once waited out the test's time
+# limit, on a server with nothing else going on): killed after two seconds.
+stop_manager() {
+    kill "$manager" 2>/dev/null
+    for _ in $(seq 20); do
+        # Ended, it waits as a zombie for the wait below.
+        case $(awk '{ print $3 }' "/proc/$manager/stat" 2>/dev/null) in
+        "" | Z) return ;;
+        esac
+        sleep 0.1
+    done
+    kill -9 "$manager" 2>/dev/null
+}
+trap 'stop_zib; [ -n "$manager" ] && stop_manager; [ -n "${watcher:-}" ] && kill "$watcher" 2>/dev/null; wait 2>/dev/null; rm -rf "$run"' EXIT
 if [ -n "$manager" ]; then
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
