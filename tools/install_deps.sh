@@ -26,7 +26,7 @@ test:    libgtest-dev clang-format ffmpeg xvfb xdotool x11-apps pulseaudio pulse
 test:    lintian desktop-file-utils man-db wine wine64 unzip
 test:    wine64-preloader
 test:    xserver-xorg-core xserver-xorg-video-dummy weston xwayland x11-xserver-utils openbox wmctrl
-test:    i3-wm metacity xfwm4 fluxbox icewm dbus-daemon
+test:    i3-wm metacity xfwm4 fluxbox icewm dbus-daemon mutter libgl1-mesa-dri x11-utils
 fresh:   debootstrap xvfb xdotool x11-apps pulseaudio pulseaudio-utils
 '
 

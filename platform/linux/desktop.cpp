@@ -227,13 +227,9 @@ static void keep_full_screen(Display *display, Window window, shown_screen &show
     const monitor_area primary = shown.layout.monitor;
     if (shown.placed)
         return;
-    // A window that reaches past the screen is one the manager has not laid out for a smaller
-    // screen (xfwm4 on Xvfb, whose output stays larger): the picture shows on what lies on the
-    // screen, and a manager asked to move it then gives it its least size.
-    const bool on_screen = now.window.x >= 0 && now.window.y >= 0 &&
-                           now.window.x + now.window.width <= now.screen_width &&
-                           now.window.y + now.window.height <= now.screen_height;
-    if (now.full_screen && on_screen && !same_area(now.window, primary))
+    // A manager may leave the window where it was when the screen shrank (icewm, beyond the
+    // smaller screen's edge), as well as on a monitor that is not primary.
+    if (now.full_screen && !same_area(now.window, primary))
         shown.place_after_ms = now_ms() + settle_ms;
     else
         shown.place_after_ms = 0;
@@ -283,13 +279,15 @@ desktop_change desktop_changed(shown_screen &shown, desktop_layout &desktop)
         shown.layout = now.layout;
         shown.asked_again = shown.placed = false;
         // A manager lays a full-screen window out again itself, and is asked only where it
-        // leaves it off the primary monitor (below).
-        if (!shown.layout.managed || shown.windowed) {
-            XLOCK();
+        // leaves it off the primary monitor (below). The monitors it was asked for are told
+        // again by their new number: one that follows them (mutter) moves the window at once.
+        XLOCK();
+        if (!shown.layout.managed || shown.windowed)
             put_window(display, window, shown, shown.layout);
-            XFlush(display);
-            XUNLOCK();
-        }
+        else if (shown.layout.monitor_index >= 0)
+            ask_for_monitor(display, window, shown.layout.monitor_index);
+        XFlush(display);
+        XUNLOCK();
     }
     if (!shown.desktop || !now.shown)
         return DESKTOP_SAME;

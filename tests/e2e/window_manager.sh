@@ -1,25 +1,26 @@
 #!/bin/sh
 # The piece under a window manager of Debian's (MANAGER: openbox, xfwm4, i3, fluxbox, icewm,
-# metacity or none), on one Xvfb of up to 3840x2160 for a run of cases in turn: one
-# monitor, a window resized from outside and full screen again, the focus away and back, the
-# primary monitor moved down and then onto a second monitor on the right, a smaller mode, and a
-# screen where the factor is 1. After each the picture is exact at the largest factor, on the
-# primary monitor full screen or centred in the window, black around; the time it took to show is
-# printed. Under a manager the window is also a managed client in full screen with its process
-# named, holds no grab, and the manager's close ends it with status 0.
+# metacity, mutter, kwin_x11 or none), on one Xorg server with the dummy driver (its outputs real,
+# as a desktop's are) for a run of cases in turn: one monitor, a window resized from outside and
+# full screen again, the focus away and back, the primary monitor moved down and then onto a
+# second monitor on the right, a smaller mode, and a screen where the factor is 1. After each the
+# picture is exact at the largest factor, on the primary monitor full screen or centred in the
+# window, black around; the time it took to show is printed. Under a manager the window is also a
+# managed client in full screen with its process named, holds no grab, and the manager's close
+# ends it with status 0. Needs a server that starts with one 1920x1080 output, DUMMY0, and can
+# turn on DUMMY1 (tests/monitors/xorg_run.sh); with ONLY_START, any server of 1920x1080 or more.
 . "$(dirname "$0")/lib.sh"
 
 # Xvfb's one output keeps its size, and xrandr complains when the screen shrinks below it; the
-# screen is set all the same.
-fb() {
-    xrandr --fb "$1" 2>/dev/null || true
-}
-monitors() { # the monitors set up with xrandr --setmonitor, taken away again
-    for monitor in $(xrandr --listmonitors | awk 'NR > 1 && $4 != "screen" { sub(/^[*+]*/, "", $2); print $2 }'); do
-        xrandr --delmonitor "$monitor"
-    done
-}
-fb 1920x1080
+# screen is set all the same. On Xorg's dummy outputs the screen is 1920x1080 already.
+xrandr --fb 1920x1080 2>/dev/null || true
+# The modes the cases switch to, and DUMMY1's, made before any manager looks.
+if [ -z "${ONLY_START:-}" ]; then
+    xrandr --newmode 1366x768 72.00 1366 1414 1446 1526 768 771 777 787 +hsync -vsync &&
+        xrandr --newmode 400x300 10.00 400 416 456 512 300 301 304 312 +hsync +vsync &&
+        xrandr --addmode DUMMY0 1366x768 && xrandr --addmode DUMMY0 400x300 &&
+        xrandr --addmode DUMMY1 1920x1080 || fail "the server has not the outputs DUMMY0 and DUMMY1"
+fi
 
 manager=""
 case ${MANAGER:?} in
@@ -32,10 +33,25 @@ i3)
 openbox | fluxbox) "$MANAGER" >"$run/manager.log" 2>&1 & manager=$! ;;
 # xfwm4 keeps its settings in xfconf, which it reaches over a session bus of its own here.
 xfwm4) dbus-run-session xfwm4 --compositor=off >"$run/manager.log" 2>&1 & manager=$! ;;
-mutter) mutter --x11 --replace >"$run/manager.log" 2>&1 & manager=$! ;;
+# mutter and kwin_x11 want a session bus too.
+mutter) dbus-run-session mutter --x11 --replace >"$run/manager.log" 2>&1 & manager=$! ;;
+kwin_x11) dbus-run-session kwin_x11 --replace >"$run/manager.log" 2>&1 & manager=$! ;;
 *) "$MANAGER" --replace >"$run/manager.log" 2>&1 & manager=$! ;;
 esac
-trap 'stop_zib; [ -n "$manager" ] && kill "$manager" 2>/dev/null; wait 2>/dev/null; rm -rf "$run"' EXIT
+# Asked to end, a manager may wait for an X event first (fluxbox once waited out the test's time
+# limit, on a server with nothing else going on): killed after two seconds.
+stop_manager() {
+    kill "$manager" 2>/dev/null
+    for _ in $(seq 20); do
+        # Ended, it waits as a zombie for the wait below.
+        case $(awk '{ print $3 }' "/proc/$manager/stat" 2>/dev/null) in
+        "" | Z) return ;;
+        esac
+        sleep 0.1
+    done
+    kill -9 "$manager" 2>/dev/null
+}
+trap 'stop_zib; [ -n "$manager" ] && stop_manager; [ -n "${watcher:-}" ] && kill "$watcher" 2>/dev/null; wait 2>/dev/null; rm -rf "$run"' EXIT
 if [ -n "$manager" ]; then
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -67,6 +83,12 @@ if [ -z "$id" ]; then
     finish
 fi
 window=$(printf '0x%x\n' "$id")
+# What happens to the window, for what follows its withdrawals (below). xev writes at once.
+watcher=""
+if [ -n "$manager" ] && [ -z "${ONLY_START:-}" ]; then
+    stdbuf -oL xev -id "$window" -event structure -event property >"$run/window_events" 2>&1 &
+    watcher=$!
+fi
 
 # The window's inside on the screen, WxH+X+Y.
 window_geometry() {
@@ -80,7 +102,12 @@ window_geometry() {
 # it gives), the picture centred in it. Empty while the window is not there yet.
 expected_place() { # expectation
     geometry=$(window_geometry)
-    echo "$1 $2 $geometry" | awk -v managed="$manager" -v state="$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)" '
+    want=$2
+    # mutter lays a monitor turned on out anew itself (DUMMY1, primary, to the left of DUMMY0):
+    # the window is full screen on the primary monitor wherever that went.
+    [ "$MANAGER" != mutter ] || [ "$1" != full ] ||
+        want=$(xrandr --listmonitors | awk '$2 ~ /\*/ { gsub(/\/[0-9]+/, "", $3); print $3 }')
+    echo "$1 $want $geometry" | awk -v managed="$manager" -v state="$(xprop -id "$window" _NET_WM_STATE 2>/dev/null)" '
         function split_area(s, a) { n = split(s, p, /[x+]/); a[1] = p[1]; a[2] = p[2]; a[3] = p[3]; a[4] = p[4] }
         {
             split_area($2, want); split_area($3, win)
@@ -94,10 +121,23 @@ expected_place() { # expectation
                 area[1] = win[1]; area[2] = win[2]; area[3] = win[3]; area[4] = win[4]
             }
             k = int(area[1] / 320); if (int(area[2] / 240) < k) k = int(area[2] / 240)
+            if (ENVIRON["MANAGER"] == "mutter") { area[3] -= win[3]; area[4] -= win[4] }
             printf "%d %d %d %dx%d+%d+%d\n", k, area[3] + int((area[1] - 320 * k) / 2),
                 area[4] + int((area[2] - 240 * k) / 2), area[1], area[2], area[3], area[4]
         }'
 }
+
+# mutter composites here without GL's texture from pixmap, and its screen now and then keeps a
+# part of the window as it was before the window grew, for good, while the window itself holds
+# the exact picture on black (which is all the piece draws): under mutter the window's own pixels
+# are looked at, and the places are the window's own.
+if [ "$MANAGER" = mutter ]; then
+    shoot() {
+        shots=$((shots + 1))
+        xwd -id "$window" -silent >"$run/shot.$shots"
+        echo $(($(now_ms) - changed)) >"$run/shot.$shots.ms"
+    }
+fi
 
 # True when the screenshot $1 shows the picture at $2 ("K X Y AREA"); leaves examine's words. The
 # cases take over a minute in turn, so the pass is looked for among the first three minutes' (the
@@ -202,10 +242,10 @@ full screen again|xdotool key F11|full 1920x1080+0+0
 Alt+Enter: a window of 3x|xdotool key alt+Return|window 960x720
 Alt+Enter: full screen again|xdotool key alt+Return|full 1920x1080+0+0
 focus away and back|focus_away_and_back|full 1920x1080+0+0
-the primary moved down|fb 1920x2160; xrandr --setmonitor top 1920/1x1080/1+0+0 none; xrandr --setmonitor '*bottom' 1920/1x1080/1+0+1080 none|full 1920x1080+0+1080
-the primary on a second monitor on the right|monitors; fb 3840x1080; xrandr --setmonitor left 1920/1x1080/1+0+0 none; xrandr --setmonitor '*right' 1920/1x1080/1+1920+0 none|full 1920x1080+1920+0
-a mode change to 1366x768|monitors; fb 1366x768|full 1366x768+0+0
-a screen where the factor is 1|fb 400x300|full 400x300+0+0
+the primary moved down|xrandr --output DUMMY1 --mode 1920x1080 --below DUMMY0 --primary|full 1920x1080+0+1080
+the primary on a second monitor on the right|xrandr --output DUMMY1 --right-of DUMMY0|full 1920x1080+1920+0
+a mode change to 1366x768|xrandr --output DUMMY1 --off --output DUMMY0 --mode 1366x768 --primary|full 1366x768+0+0
+a screen where the factor is 1|xrandr --output DUMMY0 --mode 400x300|full 400x300+0+0
 EOT
 )
 [ -z "${ONLY_START:-}" ] || cases=""
@@ -218,6 +258,25 @@ while IFS='|' read -r name commands expected; do
 done <<EOT
 $cases
 EOT
+
+# A larger screen has the window withdrawn and mapped anew. The piece describes it again (its
+# name, its wish for full screen) only once the manager has let it go, WM_STATE deleted or
+# marked withdrawn: a manager that lets it go afterwards deletes the wish (openbox) and takes the
+# window on as a plain one first.
+if [ -n "$watcher" ]; then
+    kill "$watcher"
+    wait "$watcher" 2>/dev/null
+    watcher=""
+    withdrawals=$(awk '
+        /^UnmapNotify event/ && /synthetic NO/ { unmapped = 1; let_go = 0; count++ }
+        /^MapNotify event/ { unmapped = 0 }
+        unmapped && /atom .*\(WM_STATE\)/ { let_go = 1 }
+        unmapped && /atom .*\(_NET_WM_NAME\)/ && /PropertyNewValue/ && !let_go { early++ }
+        END { print count + 0, early + 0 }' "$run/window_events")
+    echo "$MANAGER | withdrawals, described again before the manager let go | ${withdrawals% *}, ${withdrawals#* }"
+    [ "${withdrawals% *}" -ge 1 ] || fail "the window was never withdrawn and mapped anew"
+    [ "${withdrawals#* }" = 0 ] || fail "the window was described again ${withdrawals#* } times before the manager let it go"
+fi
 
 # The processor's line, where it enlarges the picture, is said once however often the screen
 # changed.

@@ -11,11 +11,14 @@ mkdir "$dir/conf.d"
 # A folder of configuration snippets of its own keeps out the machine's (/etc/X11/xorg.conf.d);
 # an empty one would count as missing.
 echo "# Nothing beyond xorg.conf." >"$dir/conf.d/empty.conf"
-# No GLX: its software renderer (Mesa) sets its thread onto each processor in turn as it starts,
-# which on some virtual machines stalls in the kernel for minutes.
-cat >"$dir/xorg.conf" <<'EOT'
+# No GLX unless XORG_GLX asks for it (a compositing manager draws the screen with it): its
+# software renderer (Mesa) sets its thread onto each processor in turn as it starts, which on
+# some virtual machines stalls in the kernel for minutes.
+glx=Disable
+[ -z "${XORG_GLX:-}" ] || glx=Enable
+cat >"$dir/xorg.conf" <<EOT
 Section "Extensions"
-    Option "GLX" "Disable"
+    Option "GLX" "$glx"
 EndSection
 Section "ServerFlags"
     Option "AutoAddDevices" "false"
