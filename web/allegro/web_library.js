@@ -59,6 +59,7 @@ mergeInto(LibraryManager.library, {
     frame_request: null,
     put_frame: null,
     sink: null,
+    early_sink: null,
     audio_node: null,
     sound_session: null,
   },
@@ -220,12 +221,23 @@ mergeInto(LibraryManager.library, {
   // dry start again, only once the whole lead is in.
   $web_sound_lead: 64,
 
+  // An output starts the tune only once its pulls have kept up with the wall clock, with no wait
+  // between two of longer than stall_ms, for settle_ms. WebKitGTK's output, as its first
+  // AudioWorkletNode begins to pull, now and then stops for one to two seconds and then pulls all
+  // it missed at once: a tune started in that wait lost more than the whole lead in the rush that
+  // ends it. The node runs on silence meanwhile, from before the program asks for sound, so the
+  // wait is mostly over by the time the first blocks come.
+  $web_output_settle: { stall_ms: 250, settle_ms: 200 },
+
   // Runs in the worklet's own scope, from its source text: it never runs on the page.
   $web_worklet_main: function () {
     class zib_output extends AudioWorkletProcessor {
       constructor(options) {
         super();
         this.lead = options.processorOptions.lead;
+        this.settle = options.processorOptions.settle;
+        this.settled = false;
+        this.steady_since = this.last_pull = null;
         this.gain = options.processorOptions.muted ? 0 : 1;
         this.queue = [];
         this.at = 0;
@@ -245,15 +257,32 @@ mergeInto(LibraryManager.library, {
           }
           this.queue.push(event.data);
           this.asked--;
-          if (this.queue.length >= this.lead)
-            this.primed = this.started = true;
+          this.prime();
         };
+      }
+      prime() {
+        if (this.settled && this.queue.length >= this.lead)
+          this.primed = this.started = true;
+      }
+      // Date.now, as worklets have no other clock of the page's.
+      note_pull() {
+        const now = Date.now();
+        if (this.last_pull === null || now - this.last_pull > this.settle.stall_ms)
+          this.steady_since = now;
+        this.last_pull = now;
+        if (!this.settled && now - this.steady_since >= this.settle.settle_ms) {
+          this.settled = true;
+          if (!this.primed)
+            this.prime();
+        }
       }
       // False once stopped, which lets the browser drop the node; a node that keeps returning
       // true is kept, with its queue, as long as the context lives.
       process(inputs, outputs) {
         if (this.stopped)
           return false;
+        if (!this.settled)
+          this.note_pull();
         const left = outputs[0][0], right = outputs[0][1];
         const gain = this.gain / 32768;
         for (let i = 0; i < left.length; i++) {
@@ -287,25 +316,64 @@ mergeInto(LibraryManager.library, {
     registerProcessor('zib-output', zib_output);
   },
 
-  // Run before main: begins loading the worklet's module into the page's audio context. Main does
-  // not wait for it: some browsers load it only once the context runs, which may be a second
-  // after the click, and the picture must not wait for the sound. A context keeps its modules,
-  // so a second play reuses it.
-  $web_load_worklet__deps: ['$web_worklet_main'],
-  $web_load_worklet__postset: 'addOnPreRun(web_load_worklet);',
+  // Run before main: begins loading the worklet's module into the page's audio context, and
+  // once it is in, connects the output, which runs on silence until the program starts its
+  // sound. Main does not wait for it: some browsers load it only once the context runs, which
+  // may be a second after the click, and the picture must not wait for the sound. A context
+  // keeps its modules, so a second play reuses it. Until the program takes the output over
+  // (web_sound_start) its port is not listened to, so its asking waits there; the runtime's exit
+  // stops an output the program never took.
+  $web_load_worklet__deps: ['$web', '$web_worklet_main', '$web_worklet_output', '$web_sound_stop_output'],
+  $web_load_worklet__postset: 'addOnPreRun(web_load_worklet); addOnExit(web_sound_stop_output);',
   $web_load_worklet: function () {
     const audio = Module['zib_audio_context'];
-    if (!audio || audio.state === 'closed' || !audio.audioWorklet || audio.zib_output_loading)
+    if (!audio || audio.state === 'closed' || !audio.audioWorklet)
       return;
-    const source = `(${web_worklet_main})();`;
-    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
+    if (!audio.zib_output_loading) {
+      const source = `(${web_worklet_main})();`;
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
+    }
+    const session = web.sound_session = {};
+    audio.zib_output_loading.then((loaded) => {
+      if (!loaded || web.sound_session !== session || audio.state === 'closed')
+        return;
+      try {
+        web.early_sink = web_worklet_output(audio);
+        web.audio_node = web.early_sink.node;
+      } catch (error) {
+        // No output after all: web_sound_start tries again.
+        web.early_sink = null;
+      }
+    });
+  },
+
+  // The worklet's node, connected and running on silence; its port is listened to once the
+  // program takes it (listen).
+  $web_worklet_output__deps: ['$web', '$web_sound_lead', '$web_output_settle'],
+  $web_worklet_output: function (audio) {
+    const node = new AudioWorkletNode(audio, 'zib-output', {
+      numberOfInputs: 0, outputChannelCount: [2],
+      processorOptions: { lead: Module['zib_audio_lead'] || web_sound_lead, settle: web_output_settle,
+                          muted: Boolean(Module['zib_muted']) } });
+    node.connect(audio.destination);
+    return { node, take: (block) => node.port.postMessage(block, [block.buffer]),
+             mute: (muted) => node.port.postMessage({ muted }),
+             listen: (ask) => {
+               node.port.onmessage = (event) => {
+                 if (event.data.want)
+                   ask(event.data.want);
+                 else if (Module['zib_audio_silence'])
+                   Module['zib_audio_silence'](event.data.silent);
+               };
+             } };
   },
 
   // The output is connected at once where it can be, else as soon as the worklet's module has
   // loaded; until then nothing asks for sound and the stream waits, so the tune starts from its
   // start. The driver has its rate at once either way.
-  web_sound_start__deps: ['$web', '$web_wake', '$web_load_worklet', '$web_sound_lead'],
+  web_sound_start__deps: ['$web', '$web_wake', '$web_load_worklet', '$web_sound_lead',
+                          '$web_worklet_output', '$web_output_settle'],
   web_sound_start: function (frames) {
     const audio = Module['zib_audio_context'];
     if (!audio || audio.state === 'closed')
@@ -316,19 +384,6 @@ mergeInto(LibraryManager.library, {
       web_wake();
     };
     let muted = Boolean(Module['zib_muted']);
-    const worklet_output = () => {
-      const node = new AudioWorkletNode(audio, 'zib-output', {
-        numberOfInputs: 0, outputChannelCount: [2],
-        processorOptions: { lead: lead, muted } });
-      node.port.onmessage = (event) => {
-        if (event.data.want)
-          ask(event.data.want);
-        else if (Module['zib_audio_silence'])
-          Module['zib_audio_silence'](event.data.silent);
-      };
-      return { node, take: (block) => node.port.postMessage(block, [block.buffer]),
-               mute: () => node.port.postMessage({ muted }) };
-    };
     const script_output = () => {
       const node = audio.createScriptProcessor(frames, 0, 2);
       const queue = [];
@@ -354,16 +409,20 @@ mergeInto(LibraryManager.library, {
         if (want > 0)
           ask(want);
       };
+      node.connect(audio.destination);
       return { node, take: (block) => queue.push(block), mute: () => {}, start: () => ask(lead) };
+    };
+    const take = (sink) => {
+      web.audio_node = sink.node;
+      web.sink = sink;
+      if (sink.listen)
+        sink.listen(ask);
+      if (sink.start)
+        sink.start();
     };
     const connect = (make) => {
       try {
-        const sink = make();
-        sink.node.connect(audio.destination);
-        web.audio_node = sink.node;
-        web.sink = sink;
-        if (sink.start)
-          sink.start();
+        take(make());
       } catch (error) {
         // No output after all: the piece plays on without sound.
       }
@@ -371,17 +430,21 @@ mergeInto(LibraryManager.library, {
     Module['zib_mute'] = (mute) => {
       muted = Boolean(mute);
       if (web.sink)
-        web.sink.mute();
+        web.sink.mute(muted);
     };
-    const session = web.sound_session = {};
+    const session = web.sound_session || (web.sound_session = {});
     if (audio.zib_output_loading) {
       audio.zib_output_loading.then((loaded) => {
         if (web.sound_session !== session || audio.state === 'closed')
           return;
-        if (loaded)
-          connect(worklet_output);
-        else if (audio.createScriptProcessor)
+        if (web.early_sink) {
+          take(web.early_sink);
+          web.early_sink = null;
+        } else if (loaded) {
+          connect(() => web_worklet_output(audio));
+        } else if (audio.createScriptProcessor) {
           connect(script_output);
+        }
       });
     } else if (!audio.audioWorklet && audio.createScriptProcessor) {
       connect(script_output);
@@ -412,9 +475,16 @@ mergeInto(LibraryManager.library, {
     web.sink.take(block);
   },
 
-  web_sound_stop__deps: ['$web'],
+  web_sound_stop__deps: ['$web_sound_stop_output'],
   web_sound_stop: function () {
+    web_sound_stop_output();
+  },
+
+  // The output stopped and let go, whether the program took it or not.
+  $web_sound_stop_output__deps: ['$web'],
+  $web_sound_stop_output: function () {
     web.sound_session = null;
+    web.early_sink = null;
     if (web.audio_node) {
       web.audio_node.onaudioprocess = null;
       if (web.audio_node.port) {
