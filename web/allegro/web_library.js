@@ -26,8 +26,10 @@
 //   stereo, as the mixer made it, in a copy of the tap's own.
 // - options.zib_audio_lead, optional (measurements): the output's lead in blocks of 1024 frames,
 //   in place of its own.
-// - options.zib_audio_silence(frames), optional (tests): the audio output played that many frames
-//   of silence for want of a block, after the first had come (a gap the listener hears).
+// - options.zib_audio_silence(frames, at), optional (tests): the audio output played that many
+//   frames of silence for want of a block, after the first had come (a gap the listener hears),
+//   at the wall clock's time at (as Date.now), which is earlier than the call when the page's
+//   thread was held.
 // - options.zib_on_frame(), optional: called after each picture is put on options.canvas, so a
 //   page that shows a copy of that canvas (enlarged in device pixels) copies whole pictures.
 // - module.zib_end(), set once the keyboard is installed: Esc held from then on, as a person
@@ -302,7 +304,7 @@ mergeInto(LibraryManager.library, {
           }
         }
         if (this.silent) {
-          this.port.postMessage({ silent: this.silent });
+          this.port.postMessage({ silent: this.silent, at: Date.now() });
           this.silent = 0;
         }
         const want = this.lead - this.queue.length - this.asked;
@@ -364,7 +366,7 @@ mergeInto(LibraryManager.library, {
                  if (event.data.want)
                    ask(event.data.want);
                  else if (Module['zib_audio_silence'])
-                   Module['zib_audio_silence'](event.data.silent);
+                   Module['zib_audio_silence'](event.data.silent, event.data.at);
                };
              } };
   },
