@@ -6,6 +6,7 @@
 //   (after make test's build; ZIB_FIGURES_ENGINES=WebKit,Chromium,Firefox takes some; HOLD
 //   holds the page's main thread 300 ms in every 400 from 1 s after the first block, as the
 //   WebKit test's busy case does)
+import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
 import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
@@ -17,10 +18,17 @@ const folders = [`${root}/tests/web`, process.env.ZIB_WEB_DIR || `${root}/build/
 
 // Run on the page before the click: every context the page makes gets the probe, and the
 // page's own clocks are sampled every 10 ms.
+// ZIB_SINK_STALL_MS: the probe holds the output's thread that long at its fourth pull, as
+// WebKit's output was seen to stop by itself.
+const stall_ms = Number(process.env.ZIB_SINK_STALL_MS) || 0;
 const PROBE = `window.zib_probe = { pulls: [], samples: [], made: null };
   const probe_source = \`registerProcessor('zib-probe', class extends AudioWorkletProcessor {
-    constructor() { super(); this.batch = []; this.heard = false; }
+    constructor() { super(); this.batch = []; this.heard = false; this.calls = 0; }
     process(inputs) {
+      if (++this.calls === ${Number(process.env.ZIB_SINK_STALL_AT) || 4} && ${stall_ms}) {
+        const end = Date.now() + ${stall_ms};
+        while (Date.now() < end) {}
+      }
       const input = inputs[0][0];
       if (!this.heard && input && input.some((value) => value !== 0)) {
         this.heard = true;
@@ -139,13 +147,19 @@ function report(engine, seen) {
         j += 2;
       caught_up = pulls[j] - pulls[i - 2];
     }
+  // Blocks the page had mixed by 0.5, 1, 2 and 3 s after its first (real time asks 43 a second
+  // beyond the lead of 64): whether the page's thread kept up as the piece started.
+  const mixed_by = [500, 1000, 2000, 3000].map((after) => {
+    const sample = seen.first_block === null ? null : samples.filter(([wall]) => wall <= seen.first_block + after).pop();
+    return sample ? sample[3] : '-';
+  });
   const running = samples.find(([, time, state]) => state === 'running' && time > 0);
   console.log(`${engine}: context made at 0, first currentTime > 0 at ${running ? at(running[0]) : '-'} ms, ` +
               `output made at ${at(seen.output_at)} ms, probe connected at ${at(seen.probe_at)} ms, first pull at ${at(wall0)} ms (frame ${frame0}), ` +
               `ran ahead at most ${most_ahead.toFixed(0)} ms (at ${at(most_at)} ms), ` +
               `settled by ${settled === null ? '-' : at(settled)} ms; longest stall ${stall} ms at ${at(stall_at)} ms, ` +
               `then ${caught_up} frames in 200 ms; first block at ` +
-              `${seen.first_block === null ? '-' : at(seen.first_block)} ms, first sound at ${seen.heard ? at(seen.heard) : '-'} ms; dry ${seen.silent} frames ` +
+              `${seen.first_block === null ? '-' : at(seen.first_block)} ms, first sound at ${seen.heard ? at(seen.heard) : '-'} ms, blocks mixed by 0.5/1/2/3 s after it ${mixed_by.join('/')}; dry ${seen.silent} frames ` +
               `${JSON.stringify(seen.spells.slice(0, 8))}`);
   if (process.env.ZIB_SINK_LINES)
     console.log(lines.slice(0, Number(process.env.ZIB_SINK_LINES)).join('\n'));
@@ -154,12 +168,51 @@ function report(engine, seen) {
 const MIXED = 'return window.zib_run && window.zib_run.blocks.length * 1024 / 44100';
 const settle = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// This process's descendants named name, from /proc.
+function descendants(name) {
+  const children = new Map();
+  for (const entry of readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const command = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      children.set(Number(entry), { parent, command });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  const mine = new Set([process.pid]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, { parent }] of children)
+      if (mine.has(parent) && !mine.has(pid)) {
+        mine.add(pid);
+        grown = true;
+      }
+  }
+  return [...mine].filter((pid) => children.get(pid) && children.get(pid).command.startsWith(name));
+}
+
+// ZIB_SINK_FREEZE_MS: WebKit's page process, every thread of it, stopped that long once
+// ZIB_SINK_FREEZE_AT ms of sound are mixed, as a loaded machine starves it.
+async function freeze_webkit(web) {
+  const freeze_ms = Number(process.env.ZIB_SINK_FREEZE_MS) || 0;
+  if (!freeze_ms)
+    return;
+  await wait(() => web.run(MIXED), (Number(process.env.ZIB_SINK_FREEZE_AT) || 0) / 1000);
+  const pids = descendants('WebKitWebProces');
+  pids.forEach((pid) => process.kill(pid, 'SIGSTOP'));
+  await settle(freeze_ms);
+  pids.forEach((pid) => process.kill(pid, 'SIGCONT'));
+}
+
 async function play_webkit(url) {
   const web = await open_webkit();
   try {
     await web.go(url);
     await web.run(PROBE);
     await web.click('#screen');
+    await freeze_webkit(web);
     await wait(() => web.run(MIXED), 1);
     if (hold)
       await web.run(HOLD);

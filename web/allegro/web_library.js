@@ -375,7 +375,7 @@ mergeInto(LibraryManager.library, {
   // loaded; until then nothing asks for sound and the stream waits, so the tune starts from its
   // start. The driver has its rate at once either way.
   web_sound_start__deps: ['$web', '$web_wake', '$web_load_worklet', '$web_sound_lead',
-                          '$web_worklet_output', '$web_output_settle'],
+                          '$web_worklet_output'],
   web_sound_start: function (frames) {
     const audio = Module['zib_audio_context'];
     if (!audio || audio.state === 'closed')
@@ -414,9 +414,11 @@ mergeInto(LibraryManager.library, {
       node.connect(audio.destination);
       return { node, take: (block) => queue.push(block), mute: () => {}, start: () => ask(lead) };
     };
+    // An output made before main ran has the mute of then; the page may have changed it since.
     const take = (sink) => {
       web.audio_node = sink.node;
       web.sink = sink;
+      sink.mute(muted);
       if (sink.listen)
         sink.listen(ask);
       if (sink.start)
