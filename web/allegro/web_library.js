@@ -216,20 +216,21 @@ mergeInto(LibraryManager.library, {
   // AudioWorklet; a ScriptProcessorNode, deprecated but everywhere, plays from a queue on the
   // page that is asked to refill the same way.
   //
-  // The lead, the blocks kept queued or asked for, covers an output that takes much at once:
-  // WebKitGTK's sink, as it starts, pulls about 1.3 s of sound in its first 1.5 s, in bursts much
-  // faster than the page can answer a message, and a page's main thread under load is held up
-  // for a few hundred milliseconds now and then. Both outputs start to play, and after running
-  // dry start again, only once the whole lead is in.
+  // The lead, the blocks kept queued or asked for, rides out a page's thread held up under load
+  // (a few hundred milliseconds now and then) and an output that takes much at once: WebKitGTK's,
+  // as its first node begins to pull, at times stops for one to two seconds and then pulls all it
+  // missed within 200 ms, which the page refills at ten times real time when it has the processor.
+  // Both outputs start to play, and after running dry start again, only once the whole lead is in.
   $web_sound_lead: 64,
 
-  // An output starts the tune only once its pulls have kept up with the wall clock, with no wait
-  // between two of longer than stall_ms, for settle_ms. WebKitGTK's output, as its first
-  // AudioWorkletNode begins to pull, now and then stops for one to two seconds and then pulls all
-  // it missed at once: a tune started in that wait lost more than the whole lead in the rush that
-  // ends it. The node runs on silence meanwhile, from before the program asks for sound, so the
-  // wait is mostly over by the time the first blocks come.
-  $web_output_settle: { stall_ms: 250, settle_ms: 200 },
+  // The worklet's output starts (and after running dry starts again) only once the page has shown
+  // that it mixes at least twice as fast as the output plays: the last lead's blocks came within
+  // half their own length. A lead mixed slower than that is no lead: in WebKitGTK on a loaded
+  // machine the page took up to 2.5 s to mix the first 1.5 s (a page's thread starved, the
+  // engine's compiled code not yet in), and the output ran dry soon after it started. Until then
+  // it asks for a further quarter of the lead at a time, up to four leads in all; unloaded the
+  // first lead comes within about 15 ms, and nothing waits.
+  $web_output_most_leads: 4,
 
   // Runs in the worklet's own scope, from its source text: it never runs on the page.
   $web_worklet_main: function () {
@@ -237,9 +238,11 @@ mergeInto(LibraryManager.library, {
       constructor(options) {
         super();
         this.lead = options.processorOptions.lead;
-        this.settle = options.processorOptions.settle;
-        this.settled = false;
-        this.steady_since = this.last_pull = null;
+        this.most = options.processorOptions.most_leads * this.lead;
+        // Blocks wanted queued before the output starts, and when the latest came (Date.now, as
+        // worklets have no other clock of the page's).
+        this.target = this.lead;
+        this.arrivals = [];
         this.gain = options.processorOptions.muted ? 0 : 1;
         this.queue = [];
         this.at = 0;
@@ -259,23 +262,24 @@ mergeInto(LibraryManager.library, {
           }
           this.queue.push(event.data);
           this.asked--;
-          this.prime();
+          if (!this.primed)
+            this.prime(event.data.length / 2);
         };
       }
-      prime() {
-        if (this.settled && this.queue.length >= this.lead)
+      prime(frames) {
+        this.arrivals.push(Date.now());
+        if (this.arrivals.length > this.lead)
+          this.arrivals.shift();
+        if (this.queue.length < this.target)
+          return;
+        const took = this.arrivals[this.arrivals.length - 1] - this.arrivals[0];
+        const played = (this.arrivals.length - 1) * frames * 1000 / sampleRate;
+        if (2 * took <= played || this.target >= this.most) {
           this.primed = this.started = true;
-      }
-      // Date.now, as worklets have no other clock of the page's.
-      note_pull() {
-        const now = Date.now();
-        if (this.last_pull === null || now - this.last_pull > this.settle.stall_ms)
-          this.steady_since = now;
-        this.last_pull = now;
-        if (!this.settled && now - this.steady_since >= this.settle.settle_ms) {
-          this.settled = true;
-          if (!this.primed)
-            this.prime();
+          this.target = this.lead;
+          this.arrivals = [];
+        } else {
+          this.target = Math.min(this.most, this.target + this.lead / 4);
         }
       }
       // False once stopped, which lets the browser drop the node; a node that keeps returning
@@ -283,8 +287,6 @@ mergeInto(LibraryManager.library, {
       process(inputs, outputs) {
         if (this.stopped)
           return false;
-        if (!this.settled)
-          this.note_pull();
         const left = outputs[0][0], right = outputs[0][1];
         const gain = this.gain / 32768;
         for (let i = 0; i < left.length; i++) {
@@ -307,7 +309,7 @@ mergeInto(LibraryManager.library, {
           this.port.postMessage({ silent: this.silent, at: Date.now() });
           this.silent = 0;
         }
-        const want = this.lead - this.queue.length - this.asked;
+        const want = (this.primed ? this.lead : this.target) - this.queue.length - this.asked;
         if (want > 0) {
           this.asked += want;
           this.port.postMessage({ want });
@@ -352,11 +354,11 @@ mergeInto(LibraryManager.library, {
 
   // The worklet's node, connected and running on silence; its port is listened to once the
   // program takes it (listen).
-  $web_worklet_output__deps: ['$web', '$web_sound_lead', '$web_output_settle'],
+  $web_worklet_output__deps: ['$web', '$web_sound_lead', '$web_output_most_leads'],
   $web_worklet_output: function (audio) {
     const node = new AudioWorkletNode(audio, 'zib-output', {
       numberOfInputs: 0, outputChannelCount: [2],
-      processorOptions: { lead: Module['zib_audio_lead'] || web_sound_lead, settle: web_output_settle,
+      processorOptions: { lead: Module['zib_audio_lead'] || web_sound_lead, most_leads: web_output_most_leads,
                           muted: Boolean(Module['zib_muted']) } });
     node.connect(audio.destination);
     return { node, take: (block) => node.port.postMessage(block, [block.buffer]),
