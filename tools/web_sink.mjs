@@ -1,11 +1,17 @@
 // Prints how an engine's audio output pulls as it starts: a probe node beside the piece's own
-// output records each render quantum's frame against the wall clock, so the lines show how far
-// the pulls ran ahead of real time (the start burst), when they settled, and when the piece's
-// first block came and the output ran dry, all in ms after the context was made.
+// output records each render quantum's frame against the wall clock and hears the output, so the
+// lines show how far the pulls ran ahead of real time, the longest stop between two pulls and
+// what was pulled in the 200 ms after it, when the piece's first block came, when its first sound
+// played, how many blocks the page had mixed by then, and the output's dry spells, all in ms
+// after the context was made.
 //   tests/pulse_run.sh tests/xvfb_run.sh node tools/web_sink.mjs RUNS [HOLD]
-//   (after make test's build; ZIB_FIGURES_ENGINES=WebKit,Chromium,Firefox takes some; HOLD
-//   holds the page's main thread 300 ms in every 400 from 1 s after the first block, as the
-//   WebKit test's busy case does)
+//   (after make test's build; ZIB_FIGURES_ENGINES=WebKit,Chromium,Firefox takes some, WebKit
+//   alone by default; HOLD holds the page's main thread 300 ms in every 400 from 1 s after the
+//   first block, as the WebKit test's busy case does; ZIB_WEB_DIR another page folder;
+//   ZIB_SINK_LATE=1 joins the probe as the piece's output is made rather than with the context;
+//   ZIB_SINK_LINES=N prints the first N lines of 100 ms each; ZIB_SINK_STALL_MS and _AT hold the
+//   output's thread at the probe's pull AT; ZIB_SINK_FREEZE_MS and _AT stop WebKit's page
+//   process once AT ms of sound are mixed)
 import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
