@@ -32,7 +32,7 @@ function judge(run) {
   } catch (error) {
     tune = error.message;
   }
-  return { silent: run.silent, longest: Math.max(0, ...run.spells.map(([, frames]) => frames)),
+  return { silent: run.silent, spells: run.spells, longest: Math.max(0, ...run.spells.map(([, frames]) => frames)),
            errors: run.errors, tune };
 }
 
@@ -99,6 +99,9 @@ try {
       }
       for (const failure of failures)
         console.log(`${engine}, lead ${lead}: a play did not sound: ${failure}`);
+      for (const result of results.filter((r) => r.silent))
+        console.log(`${engine}, lead ${lead}: dry spells ${JSON.stringify(result.spells)} ` +
+                    '[ms after the first block, frames, ms the page heard of it later]');
       for (const result of results.filter((r) => r.errors.length))
         console.log(`${engine}, lead ${lead}: runtime errors: ${result.errors.join(' | ')}`);
       const dry = results.filter((r) => r.silent).length;

@@ -220,16 +220,19 @@ mergeInto(LibraryManager.library, {
   // (a few hundred milliseconds now and then) and an output that takes much at once: WebKitGTK's,
   // as its first node begins to pull, at times stops for one to two seconds and then pulls all it
   // missed within 200 ms, which the page refills at ten times real time when it has the processor.
-  // Both outputs start to play, and after running dry start again, only once the whole lead is in.
-  $web_sound_lead: 64,
+  // On two loaded cores WebKitGTK's output ran a lead of 64 blocks (1.5 s) dry in 2 of 30 plays,
+  // each once, 1.7 to 1.8 s after the first block, for up to 0.31 s; 96 (2.2 s), beside it, in
+  // none. Both outputs start to play, and after running dry start again, only once the whole
+  // lead is in; mixing it takes the page about 25 ms unloaded.
+  $web_sound_lead: 96,
 
   // The worklet's output starts (and after running dry starts again) only once the page has shown
   // that it mixes at least twice as fast as the output plays: the last lead's blocks came within
   // half their own length. A lead mixed slower than that is no lead: in WebKitGTK on a loaded
-  // machine the page took up to 2.5 s to mix the first 1.5 s (a page's thread starved, the
-  // engine's compiled code not yet in), and the output ran dry soon after it started. Until then
-  // it asks for a further quarter of the lead at a time, up to four leads in all; unloaded the
-  // first lead comes within about 15 ms, and nothing waits.
+  // machine the page, its thread starved, took up to 2.5 s to mix 1.5 s of sound as it started,
+  // and the output ran dry soon after it started. Until then it asks for a further quarter of the
+  // lead at a time, up to four leads in all; unloaded the first lead comes within tens of
+  // milliseconds, and nothing waits.
   $web_output_most_leads: 4,
 
   // Runs in the worklet's own scope, from its source text: it never runs on the page.
