@@ -1,12 +1,12 @@
-// Prints, for each lead of the page's audio output asked for, what WebKit and Chromium played
+// Prints, for each lead of the page's audio output asked for, what WebKit, Chromium and Firefox played
 // with it: the frames the output ran dry for, its longest dry spell, and whether the mixed sound
 // is the tune with no stretch repeated or skipped; and counts runtime errors on the page, each
 // printed with the engine's stack (a wasm build linked with --profiling-funcs names its
 // functions there). Run it with load beside it to see what a lead rides out.
 //   tests/pulse_run.sh tests/xvfb_run.sh node tools/web_lead.mjs SECONDS RUNS LEAD...
-//   (after make test's build; ZIB_FIGURES_ENGINES=WebKit or Chromium takes one engine)
+//   (after make test's build; ZIB_FIGURES_ENGINES=WebKit, Chromium or Firefox takes one engine)
 import { resolve } from 'node:path';
-import { serve_folders, with_browser } from '../tests/web/browser.mjs';
+import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
 import { READ_RUN, check_against_tune } from '../tests/web/engine.mjs';
 import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
 
@@ -32,7 +32,7 @@ function judge(run) {
   } catch (error) {
     tune = error.message;
   }
-  return { silent: run.silent, longest: Math.max(0, ...run.spells.map(([, frames]) => frames)),
+  return { silent: run.silent, spells: run.spells, longest: Math.max(0, ...run.spells.map(([, frames]) => frames)),
            errors: run.errors, tune };
 }
 
@@ -55,20 +55,33 @@ async function play_webkit(url) {
   }
 }
 
+async function play_puppeteer(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(new Function(WATCH_ERRORS));
+  await page.goto(url);
+  await page.click('#screen');
+  await page.waitForFunction(new Function(MIXED.replace('return ', 'return (') + `) >= ${seconds}`),
+                             { timeout: 60000 + seconds * 1000, polling: 200 });
+  return judge(await page.evaluate(new Function(READ_RUN)));
+}
+
 async function play_chromium(url) {
-  return with_browser(folders, { sound: true }, async (browser) => {
-    const page = await browser.newPage();
-    await page.evaluateOnNewDocument(new Function(WATCH_ERRORS));
-    await page.goto(url);
-    await page.click('#screen');
-    await page.waitForFunction(new Function(MIXED.replace('return ', 'return (') + `) >= ${seconds}`),
-                               { timeout: 60000 + seconds * 1000, polling: 200 });
-    return judge(await page.evaluate(new Function(READ_RUN)));
-  });
+  return with_browser(folders, { sound: true }, (browser) => play_puppeteer(browser, url));
+}
+
+async function play_firefox(url) {
+  const browser = await launch_firefox(find_firefox());
+  try {
+    return await play_puppeteer(browser, url);
+  } finally {
+    await browser.close();
+  }
 }
 
 const only = (process.env.ZIB_FIGURES_ENGINES || '').split(',').filter(Boolean);
 const engines = [['Chromium', play_chromium]];
+if (find_firefox())
+  engines.push(['Firefox', play_firefox]);
 if (webkit_found() && process.env.DISPLAY)
   engines.push(['WebKit', play_webkit]);
 const server = await serve_folders(folders);
@@ -86,6 +99,9 @@ try {
       }
       for (const failure of failures)
         console.log(`${engine}, lead ${lead}: a play did not sound: ${failure}`);
+      for (const result of results.filter((r) => r.silent))
+        console.log(`${engine}, lead ${lead}: dry spells ${JSON.stringify(result.spells)} ` +
+                    '[ms after the first block, frames, ms the page heard of it later]');
       for (const result of results.filter((r) => r.errors.length))
         console.log(`${engine}, lead ${lead}: runtime errors: ${result.errors.join(' | ')}`);
       const dry = results.filter((r) => r.silent).length;

@@ -110,7 +110,7 @@ async function test_sound(web, url) {
   // The whole play is judged from the first block, as in Chromium: the output never ran dry.
   if (run.silent)
     throw new Error(`the audio output ran dry for ${run.silent} frames (${dry_in_front} in front), ` +
-                    `in spells at ${JSON.stringify(run.spells)} [ms after the first block, frames]`);
+                    `in spells at ${JSON.stringify(run.spells)} [ms after the first block, frames, ms the page heard of it later]`);
   check_against_tune(Buffer.from(run.samples, 'base64'), visible_s + hidden_s);
 }
 

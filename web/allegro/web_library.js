@@ -26,8 +26,10 @@
 //   stereo, as the mixer made it, in a copy of the tap's own.
 // - options.zib_audio_lead, optional (measurements): the output's lead in blocks of 1024 frames,
 //   in place of its own.
-// - options.zib_audio_silence(frames), optional (tests): the audio output played that many frames
-//   of silence for want of a block, after the first had come (a gap the listener hears).
+// - options.zib_audio_silence(frames, at), optional (tests): the audio output played that many
+//   frames of silence for want of a block, after the first had come (a gap the listener hears),
+//   at the wall clock's time at (as Date.now), which is earlier than the call when the page's
+//   thread was held.
 // - options.zib_on_frame(), optional: called after each picture is put on options.canvas, so a
 //   page that shows a copy of that canvas (enlarged in device pixels) copies whole pictures.
 // - module.zib_end(), set once the keyboard is installed: Esc held from then on, as a person
@@ -59,6 +61,7 @@ mergeInto(LibraryManager.library, {
     frame_request: null,
     put_frame: null,
     sink: null,
+    early_sink: null,
     audio_node: null,
     sound_session: null,
   },
@@ -213,12 +216,24 @@ mergeInto(LibraryManager.library, {
   // AudioWorklet; a ScriptProcessorNode, deprecated but everywhere, plays from a queue on the
   // page that is asked to refill the same way.
   //
-  // The lead, the blocks kept queued or asked for, covers an output that takes much at once:
-  // WebKitGTK's sink, as it starts, pulls about 1.3 s of sound in its first 1.5 s, in bursts much
-  // faster than the page can answer a message, and a page's main thread under load is held up
-  // for a few hundred milliseconds now and then. Both outputs start to play, and after running
-  // dry start again, only once the whole lead is in.
-  $web_sound_lead: 64,
+  // The lead, the blocks kept queued or asked for, rides out a page's thread held up under load
+  // (a few hundred milliseconds now and then) and an output that takes much at once: WebKitGTK's,
+  // as its first node begins to pull, at times stops for one to two seconds and then pulls all it
+  // missed within 200 ms, which the page refills at ten times real time when it has the processor.
+  // On two loaded cores WebKitGTK's output ran a lead of 64 blocks (1.5 s) dry in 2 of 30 plays,
+  // each once, 1.7 to 1.8 s after the first block, for up to 0.31 s; 96 (2.2 s), beside it, in
+  // none. Both outputs start to play, and after running dry start again, only once the whole
+  // lead is in; mixing it takes the page about 25 ms unloaded.
+  $web_sound_lead: 96,
+
+  // The worklet's output starts (and after running dry starts again) only once the page has shown
+  // that it mixes at least twice as fast as the output plays: the last lead's blocks came within
+  // half their own length. A lead mixed slower than that is no lead: in WebKitGTK on a loaded
+  // machine the page, its thread starved, took up to 2.5 s to mix 1.5 s of sound as it started,
+  // and the output ran dry soon after it started. Until then it asks for a further quarter of the
+  // lead at a time, up to four leads in all; unloaded the first lead comes within tens of
+  // milliseconds, and nothing waits.
+  $web_output_most_leads: 4,
 
   // Runs in the worklet's own scope, from its source text: it never runs on the page.
   $web_worklet_main: function () {
@@ -226,6 +241,11 @@ mergeInto(LibraryManager.library, {
       constructor(options) {
         super();
         this.lead = options.processorOptions.lead;
+        this.most = options.processorOptions.most_leads * this.lead;
+        // Blocks wanted queued before the output starts, and when the latest came (Date.now, as
+        // worklets have no other clock of the page's).
+        this.target = this.lead;
+        this.arrivals = [];
         this.gain = options.processorOptions.muted ? 0 : 1;
         this.queue = [];
         this.at = 0;
@@ -245,9 +265,25 @@ mergeInto(LibraryManager.library, {
           }
           this.queue.push(event.data);
           this.asked--;
-          if (this.queue.length >= this.lead)
-            this.primed = this.started = true;
+          if (!this.primed)
+            this.prime(event.data.length / 2);
         };
+      }
+      prime(frames) {
+        this.arrivals.push(Date.now());
+        if (this.arrivals.length > this.lead)
+          this.arrivals.shift();
+        if (this.queue.length < this.target)
+          return;
+        const took = this.arrivals[this.arrivals.length - 1] - this.arrivals[0];
+        const played = (this.arrivals.length - 1) * frames * 1000 / sampleRate;
+        if (2 * took <= played || this.target >= this.most) {
+          this.primed = this.started = true;
+          this.target = this.lead;
+          this.arrivals = [];
+        } else {
+          this.target = Math.min(this.most, this.target + this.lead / 4);
+        }
       }
       // False once stopped, which lets the browser drop the node; a node that keeps returning
       // true is kept, with its queue, as long as the context lives.
@@ -273,10 +309,10 @@ mergeInto(LibraryManager.library, {
           }
         }
         if (this.silent) {
-          this.port.postMessage({ silent: this.silent });
+          this.port.postMessage({ silent: this.silent, at: Date.now() });
           this.silent = 0;
         }
-        const want = this.lead - this.queue.length - this.asked;
+        const want = (this.primed ? this.lead : this.target) - this.queue.length - this.asked;
         if (want > 0) {
           this.asked += want;
           this.port.postMessage({ want });
@@ -287,25 +323,64 @@ mergeInto(LibraryManager.library, {
     registerProcessor('zib-output', zib_output);
   },
 
-  // Run before main: begins loading the worklet's module into the page's audio context. Main does
-  // not wait for it: some browsers load it only once the context runs, which may be a second
-  // after the click, and the picture must not wait for the sound. A context keeps its modules,
-  // so a second play reuses it.
-  $web_load_worklet__deps: ['$web_worklet_main'],
-  $web_load_worklet__postset: 'addOnPreRun(web_load_worklet);',
+  // Run before main: begins loading the worklet's module into the page's audio context, and
+  // once it is in, connects the output, which runs on silence until the program starts its
+  // sound. Main does not wait for it: some browsers load it only once the context runs, which
+  // may be a second after the click, and the picture must not wait for the sound. A context
+  // keeps its modules, so a second play reuses it. Until the program takes the output over
+  // (web_sound_start) its port is not listened to, so its asking waits there; the runtime's exit
+  // stops an output the program never took.
+  $web_load_worklet__deps: ['$web', '$web_worklet_main', '$web_worklet_output', '$web_sound_stop_output'],
+  $web_load_worklet__postset: 'addOnPreRun(web_load_worklet); addOnExit(web_sound_stop_output);',
   $web_load_worklet: function () {
     const audio = Module['zib_audio_context'];
-    if (!audio || audio.state === 'closed' || !audio.audioWorklet || audio.zib_output_loading)
+    if (!audio || audio.state === 'closed' || !audio.audioWorklet)
       return;
-    const source = `(${web_worklet_main})();`;
-    const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
+    if (!audio.zib_output_loading) {
+      const source = `(${web_worklet_main})();`;
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      audio.zib_output_loading = audio.audioWorklet.addModule(url).then(() => true, () => false);
+    }
+    const session = web.sound_session = {};
+    audio.zib_output_loading.then((loaded) => {
+      if (!loaded || web.sound_session !== session || audio.state === 'closed')
+        return;
+      try {
+        web.early_sink = web_worklet_output(audio);
+        web.audio_node = web.early_sink.node;
+      } catch (error) {
+        // No output after all: web_sound_start tries again.
+        web.early_sink = null;
+      }
+    });
+  },
+
+  // The worklet's node, connected and running on silence; its port is listened to once the
+  // program takes it (listen).
+  $web_worklet_output__deps: ['$web', '$web_sound_lead', '$web_output_most_leads'],
+  $web_worklet_output: function (audio) {
+    const node = new AudioWorkletNode(audio, 'zib-output', {
+      numberOfInputs: 0, outputChannelCount: [2],
+      processorOptions: { lead: Module['zib_audio_lead'] || web_sound_lead, most_leads: web_output_most_leads,
+                          muted: Boolean(Module['zib_muted']) } });
+    node.connect(audio.destination);
+    return { node, take: (block) => node.port.postMessage(block, [block.buffer]),
+             mute: (muted) => node.port.postMessage({ muted }),
+             listen: (ask) => {
+               node.port.onmessage = (event) => {
+                 if (event.data.want)
+                   ask(event.data.want);
+                 else if (Module['zib_audio_silence'])
+                   Module['zib_audio_silence'](event.data.silent, event.data.at);
+               };
+             } };
   },
 
   // The output is connected at once where it can be, else as soon as the worklet's module has
   // loaded; until then nothing asks for sound and the stream waits, so the tune starts from its
   // start. The driver has its rate at once either way.
-  web_sound_start__deps: ['$web', '$web_wake', '$web_load_worklet', '$web_sound_lead'],
+  web_sound_start__deps: ['$web', '$web_wake', '$web_load_worklet', '$web_sound_lead',
+                          '$web_worklet_output'],
   web_sound_start: function (frames) {
     const audio = Module['zib_audio_context'];
     if (!audio || audio.state === 'closed')
@@ -316,19 +391,6 @@ mergeInto(LibraryManager.library, {
       web_wake();
     };
     let muted = Boolean(Module['zib_muted']);
-    const worklet_output = () => {
-      const node = new AudioWorkletNode(audio, 'zib-output', {
-        numberOfInputs: 0, outputChannelCount: [2],
-        processorOptions: { lead: lead, muted } });
-      node.port.onmessage = (event) => {
-        if (event.data.want)
-          ask(event.data.want);
-        else if (Module['zib_audio_silence'])
-          Module['zib_audio_silence'](event.data.silent);
-      };
-      return { node, take: (block) => node.port.postMessage(block, [block.buffer]),
-               mute: () => node.port.postMessage({ muted }) };
-    };
     const script_output = () => {
       const node = audio.createScriptProcessor(frames, 0, 2);
       const queue = [];
@@ -354,16 +416,22 @@ mergeInto(LibraryManager.library, {
         if (want > 0)
           ask(want);
       };
+      node.connect(audio.destination);
       return { node, take: (block) => queue.push(block), mute: () => {}, start: () => ask(lead) };
+    };
+    // An output made before main ran has the mute of then; the page may have changed it since.
+    const take = (sink) => {
+      web.audio_node = sink.node;
+      web.sink = sink;
+      sink.mute(muted);
+      if (sink.listen)
+        sink.listen(ask);
+      if (sink.start)
+        sink.start();
     };
     const connect = (make) => {
       try {
-        const sink = make();
-        sink.node.connect(audio.destination);
-        web.audio_node = sink.node;
-        web.sink = sink;
-        if (sink.start)
-          sink.start();
+        take(make());
       } catch (error) {
         // No output after all: the piece plays on without sound.
       }
@@ -371,17 +439,21 @@ mergeInto(LibraryManager.library, {
     Module['zib_mute'] = (mute) => {
       muted = Boolean(mute);
       if (web.sink)
-        web.sink.mute();
+        web.sink.mute(muted);
     };
-    const session = web.sound_session = {};
+    const session = web.sound_session || (web.sound_session = {});
     if (audio.zib_output_loading) {
       audio.zib_output_loading.then((loaded) => {
         if (web.sound_session !== session || audio.state === 'closed')
           return;
-        if (loaded)
-          connect(worklet_output);
-        else if (audio.createScriptProcessor)
+        if (web.early_sink) {
+          take(web.early_sink);
+          web.early_sink = null;
+        } else if (loaded) {
+          connect(() => web_worklet_output(audio));
+        } else if (audio.createScriptProcessor) {
           connect(script_output);
+        }
       });
     } else if (!audio.audioWorklet && audio.createScriptProcessor) {
       connect(script_output);
@@ -412,9 +484,16 @@ mergeInto(LibraryManager.library, {
     web.sink.take(block);
   },
 
-  web_sound_stop__deps: ['$web'],
+  web_sound_stop__deps: ['$web_sound_stop_output'],
   web_sound_stop: function () {
+    web_sound_stop_output();
+  },
+
+  // The output stopped and let go, whether the program took it or not.
+  $web_sound_stop_output__deps: ['$web'],
+  $web_sound_stop_output: function () {
     web.sound_session = null;
+    web.early_sink = null;
     if (web.audio_node) {
       web.audio_node.onaudioprocess = null;
       if (web.audio_node.port) {
