@@ -22,6 +22,33 @@ if [ -z "${ONLY_START:-}" ]; then
         xrandr --addmode DUMMY1 1920x1080 || fail "the server has not the outputs DUMMY0 and DUMMY1"
 fi
 
+# xfwm4, mutter and kwin_x11 each want a session bus, here one of the manager's own, ended at
+# the test's end. Its socket lies in the run's folder. (dbus-run-session would put it in /tmp, and
+# a manager ended under it left its bus running and the socket behind.)
+cat >"$run/bus.conf" <<EOT
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$run</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOT
+bus=""
+start_bus() {
+    started=$(dbus-daemon --config-file="$run/bus.conf" --fork --print-address=1 --print-pid=1)
+    DBUS_SESSION_BUS_ADDRESS=$(echo "$started" | sed -n 1p)
+    bus=$(echo "$started" | sed -n 2p)
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
 manager=""
 case ${MANAGER:?} in
 none) ;;
@@ -31,11 +58,22 @@ i3)
     manager=$!
     ;;
 openbox | fluxbox) "$MANAGER" >"$run/manager.log" 2>&1 & manager=$! ;;
-# xfwm4 keeps its settings in xfconf, which it reaches over a session bus of its own here.
-xfwm4) dbus-run-session xfwm4 --compositor=off >"$run/manager.log" 2>&1 & manager=$! ;;
-# mutter and kwin_x11 want a session bus too.
-mutter) dbus-run-session mutter --x11 --replace >"$run/manager.log" 2>&1 & manager=$! ;;
-kwin_x11) dbus-run-session kwin_x11 --replace >"$run/manager.log" 2>&1 & manager=$! ;;
+# xfwm4 keeps its settings in xfconf, which it reaches over the session bus.
+xfwm4)
+    start_bus
+    xfwm4 --compositor=off >"$run/manager.log" 2>&1 &
+    manager=$!
+    ;;
+mutter)
+    start_bus
+    mutter --x11 --replace >"$run/manager.log" 2>&1 &
+    manager=$!
+    ;;
+kwin_x11)
+    start_bus
+    kwin_x11 --replace >"$run/manager.log" 2>&1 &
+    manager=$!
+    ;;
 *) "$MANAGER" --replace >"$run/manager.log" 2>&1 & manager=$! ;;
 esac
 # Asked to end, a manager may wait for an X event first (fluxbox once waited out the test's time
@@ -51,7 +89,7 @@ stop_manager() {
     done
     kill -9 "$manager" 2>/dev/null
 }
-trap 'stop_zib; [ -n "$manager" ] && stop_manager; [ -n "${watcher:-}" ] && kill "$watcher" 2>/dev/null; wait 2>/dev/null; rm -rf "$run"' EXIT
+trap 'stop_zib; [ -n "$manager" ] && stop_manager; [ -n "$bus" ] && kill "$bus"; [ -n "${watcher:-}" ] && kill "$watcher" 2>/dev/null; wait 2>/dev/null; rm -rf "$run"' EXIT
 if [ -n "$manager" ]; then
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
