@@ -6,9 +6,9 @@
 //   tests/pulse_run.sh tests/xvfb_run.sh node tools/web_lead.mjs SECONDS RUNS LEAD...
 //   (after make test's build; ZIB_FIGURES_ENGINES=WebKit, Chromium or Firefox takes one engine)
 import { resolve } from 'node:path';
-import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
-import { READ_RUN, check_against_tune } from '../tests/web/engine.mjs';
-import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
+import { serve_folders } from '../tests/web/browser.mjs';
+import { READ_RUN, check_against_tune, engines_to_play } from '../tests/web/engine.mjs';
+import { open_webkit } from '../tests/web/webkit_driver.mjs';
 
 const [seconds, runs, ...leads] = process.argv.slice(2).map(Number);
 const root = resolve(new URL('..', import.meta.url).pathname);
@@ -65,28 +65,9 @@ async function play_puppeteer(browser, url) {
   return judge(await page.evaluate(new Function(READ_RUN)));
 }
 
-async function play_chromium(url) {
-  return with_browser(folders, { sound: true }, (browser) => play_puppeteer(browser, url));
-}
-
-async function play_firefox(url) {
-  const browser = await launch_firefox(find_firefox());
-  try {
-    return await play_puppeteer(browser, url);
-  } finally {
-    await browser.close();
-  }
-}
-
-const only = (process.env.ZIB_FIGURES_ENGINES || '').split(',').filter(Boolean);
-const engines = [['Chromium', play_chromium]];
-if (find_firefox())
-  engines.push(['Firefox', play_firefox]);
-if (webkit_found() && process.env.DISPLAY)
-  engines.push(['WebKit', play_webkit]);
 const server = await serve_folders(folders);
 try {
-  for (const [engine, play] of engines.filter(([name]) => !only.length || only.includes(name)))
+  for (const [engine, play] of engines_to_play(folders, play_puppeteer, play_webkit))
     for (const lead of leads) {
       const results = [];
       const failures = [];

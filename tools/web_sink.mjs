@@ -14,8 +14,9 @@
 //   process once AT ms of sound are mixed)
 import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { find_firefox, launch_firefox, serve_folders, with_browser } from '../tests/web/browser.mjs';
-import { open_webkit, webkit_found } from '../tests/web/webkit_driver.mjs';
+import { serve_folders } from '../tests/web/browser.mjs';
+import { engines_to_play } from '../tests/web/engine.mjs';
+import { open_webkit } from '../tests/web/webkit_driver.mjs';
 
 const [runs = 1, hold = 0] = process.argv.slice(2).map(Number);
 const root = resolve(new URL('..', import.meta.url).pathname);
@@ -249,28 +250,9 @@ async function play_puppeteer(browser, url) {
   return page.evaluate(new Function(READ));
 }
 
-async function play_chromium(url) {
-  return with_browser(folders, { sound: true }, (browser) => play_puppeteer(browser, url));
-}
-
-async function play_firefox(url) {
-  const browser = await launch_firefox(find_firefox());
-  try {
-    return await play_puppeteer(browser, url);
-  } finally {
-    await browser.close();
-  }
-}
-
-const only = (process.env.ZIB_FIGURES_ENGINES || 'WebKit').split(',').filter(Boolean);
-const engines = [['Chromium', play_chromium]];
-if (find_firefox())
-  engines.push(['Firefox', play_firefox]);
-if (webkit_found() && process.env.DISPLAY)
-  engines.push(['WebKit', play_webkit]);
 const server = await serve_folders(folders);
 try {
-  for (const [engine, play] of engines.filter(([name]) => only.includes(name)))
+  for (const [engine, play] of engines_to_play(folders, play_puppeteer, play_webkit, 'WebKit'))
     for (let i = 0; i < runs; i++)
       report(engine, await play(`${server.url}harness.html?gesture`));
 } finally {

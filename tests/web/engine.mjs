@@ -4,7 +4,8 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { with_browser } from './browser.mjs';
+import { find_firefox, launch_firefox, with_browser } from './browser.mjs';
+import { webkit_found } from './webkit_driver.mjs';
 
 export function setting(name) {
   const value = process.env[name];
@@ -159,3 +160,25 @@ export const READ_RUN = `const run = window.zib_run;
     text += String.fromCharCode(...bytes.subarray(i, i + 65536));
   return { lines: run.lines, errors: window.zib_errors || [], silent: run.silent_frames,
            spells: run.dry_spells, samples: btoa(text) };`;
+
+// The engines a tool plays the page in, as [name, play(url)] pairs: Chromium, and Firefox where it
+// is found, each running play_puppeteer(browser, url) in a browser of its own with sound; WebKit,
+// where it is found and there is a display, running play_webkit(url). ZIB_FIGURES_ENGINES (a
+// comma list) takes some; unset, those of by_default, or all when that is empty.
+export function engines_to_play(folders, play_puppeteer, play_webkit, by_default = '') {
+  const only = (process.env.ZIB_FIGURES_ENGINES || by_default).split(',').filter(Boolean);
+  const engines = [['Chromium', (url) => with_browser(folders, { sound: true },
+                                                      (browser) => play_puppeteer(browser, url))]];
+  if (find_firefox())
+    engines.push(['Firefox', async (url) => {
+      const browser = await launch_firefox(find_firefox());
+      try {
+        return await play_puppeteer(browser, url);
+      } finally {
+        await browser.close();
+      }
+    }]);
+  if (webkit_found() && process.env.DISPLAY)
+    engines.push(['WebKit', play_webkit]);
+  return engines.filter(([name]) => !only.length || only.includes(name));
+}
