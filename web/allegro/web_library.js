@@ -62,6 +62,10 @@ mergeInto(LibraryManager.library, {
     put_frame: null,
     sink: null,
     early_sink: null,
+    // Blocks the worklet has played and handed back, to be mixed into again: a block dropped
+    // there instead waits for the worklet scope's own collection, which in Chromium comes so
+    // seldom that the renderer grew by most of a lead with every play of a page.
+    free_blocks: [],
     audio_node: null,
     sound_session: null,
   },
@@ -255,8 +259,15 @@ mergeInto(LibraryManager.library, {
         this.silent = 0;
         this.stopped = false;
         this.port.onmessage = (event) => {
+          // The queue goes at once, and the port with it: the worklet's scope may keep a
+          // processor that has stopped for a long time, and a page plays again and again in
+          // one context.
           if (event.data === 'stop') {
             this.stopped = true;
+            this.queue = [];
+            this.arrivals = [];
+            this.port.onmessage = null;
+            this.port.close();
             return;
           }
           if (event.data.muted !== undefined) {
@@ -306,6 +317,7 @@ mergeInto(LibraryManager.library, {
           if (this.at >= block.length) {
             this.queue.shift();
             this.at = 0;
+            this.port.postMessage({ free: block }, [block.buffer]);
           }
         }
         if (this.silent) {
@@ -368,7 +380,9 @@ mergeInto(LibraryManager.library, {
              mute: (muted) => node.port.postMessage({ muted }),
              listen: (ask) => {
                node.port.onmessage = (event) => {
-                 if (event.data.want)
+                 if (event.data.free)
+                   web.free_blocks.push(event.data.free);
+                 else if (event.data.want)
                    ask(event.data.want);
                  else if (Module['zib_audio_silence'])
                    Module['zib_audio_silence'](event.data.silent, event.data.at);
@@ -477,7 +491,10 @@ mergeInto(LibraryManager.library, {
   // One block the program mixed, frames long, for the output.
   web_sound_give__deps: ['$web'],
   web_sound_give: function (at, frames) {
-    const block = HEAP16.slice(at >> 1, (at >> 1) + frames * 2);
+    const samples = HEAP16.subarray(at >> 1, (at >> 1) + frames * 2);
+    const free = web.free_blocks.pop();
+    const block = free && free.length === samples.length ? free : new Int16Array(samples.length);
+    block.set(samples);
     const tap = Module['zib_audio_tap'];
     if (tap)
       tap(new Int16Array(block));
@@ -494,6 +511,7 @@ mergeInto(LibraryManager.library, {
   $web_sound_stop_output: function () {
     web.sound_session = null;
     web.early_sink = null;
+    web.free_blocks = [];
     if (web.audio_node) {
       web.audio_node.onaudioprocess = null;
       if (web.audio_node.port) {
