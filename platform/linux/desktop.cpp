@@ -7,6 +7,7 @@
 #include "platform/linux/refusable.h"
 #include "platform/linux/window.h"
 
+#include <algorithm>
 #include <allegro.h>
 #include <cstdlib>
 #include <time.h>
@@ -236,9 +237,10 @@ static void keep_full_screen(Display *display, Window window, shown_screen &show
 }
 
 // The window put onto the primary monitor once it has stayed off it for a while: out of full
-// screen and moved there first, and full screen asked for again a moment later (xfwm4, asked for
-// both at once, leaves the window full screen in name at its least size). Called with the
-// library's lock held.
+// screen and moved there first, at the size of a window (fluxbox, given the monitor's whole size,
+// framed the window past the monitor and kept it a title bar low once full screen), and full
+// screen asked for again a moment later (xfwm4, asked for both at once, leaves the window full
+// screen in name at its least size). Called with the library's lock held.
 static void place_on_primary(Display *display, Window window, shown_screen &shown)
 {
     const monitor_area primary = shown.layout.monitor;
@@ -246,7 +248,10 @@ static void place_on_primary(Display *display, Window window, shown_screen &show
         shown.placed = true;
         shown.place_after_ms = now_ms() + settle_ms;
         ask_for_full_screen(display, window, false);
-        XMoveResizeWindow(display, window, primary.x, primary.y, primary.width, primary.height);
+        const int width = std::min(shown.window_width, primary.width);
+        const int height = std::min(shown.window_height, primary.height);
+        XMoveResizeWindow(display, window, primary.x + (primary.width - width) / 2,
+                          primary.y + (primary.height - height) / 2, width, height);
         return;
     }
     shown.place_after_ms = 0;

@@ -10,9 +10,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 // The follower's connection: opened by the main thread before the thread starts, used by the
 // thread alone from then on.
@@ -23,6 +25,10 @@ static Display *follower_display;
 static std::mutex followed_lock;
 static followed_desktop followed;
 static bool followed_fresh;
+
+// Written by the main thread each time it sets the screen again, read by the follower thread: a
+// byte asks for a reading now, kept even where it equals the last one.
+static int read_again[2] = {-1, -1};
 
 static bool same_area(const monitor_area &a, const monitor_area &b)
 {
@@ -67,6 +73,21 @@ static bool event_within(Display *display, int ms)
         return true;
     pollfd ready = {ConnectionNumber(display), POLLIN, 0};
     return poll(&ready, 1, ms) > 0 && XPending(display);
+}
+
+// Waits for an event, or for the main thread's asking for a reading: true for the latter.
+static bool asked_to_read(Display *display)
+{
+    while (!XPending(display)) {
+        pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0}, {read_again[0], POLLIN, 0}};
+        if (poll(ready, 2, -1) > 0 && (ready[1].revents & POLLIN)) {
+            char asked[16];
+            while (read(read_again[0], asked, sizeof asked) > 0) {
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 // Takes one event: false for a change of a root property other than the window manager's check
@@ -138,7 +159,9 @@ static void read_window(Display *display, Window window, bool managed, followed_
 // A change comes as a burst of events (xrandr sends several, a manager moves and resizes and sets
 // the state one after the other): the desktop and the window are read once the burst has been
 // quiet for 20 ms. The first reading needs no event, for changes made between the opening and
-// the start.
+// the start, nor does one the main thread asks for: a screen set again takes the window to be
+// where it was put, so that reading is kept even where it equals the last one (a manager that put
+// the window back where it was, off the primary monitor, sends nothing more).
 static void follow(Display *display, Window window, int depth)
 {
     const Atom manager_check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
@@ -146,7 +169,8 @@ static void follow(Display *display, Window window, int depth)
     followed_desktop last{};
     bool kept = false;
     for (bool first = true;; first = false) {
-        if (!first && !take_event(display, manager_check, active, window))
+        const bool asked = !first && asked_to_read(display);
+        if (!first && !asked && !take_event(display, manager_check, active, window))
             continue;
         while (event_within(display, 20))
             take_event(display, manager_check, active, window);
@@ -154,7 +178,7 @@ static void follow(Display *display, Window window, int depth)
         if (!read_desktop_layout(display, depth, now.layout, now.screen_width, now.screen_height))
             continue;
         read_window(display, window, now.layout.managed, now);
-        if (kept && same_reading(now, last))
+        if (kept && !asked && same_reading(now, last))
             continue;
         last = now;
         kept = true;
@@ -199,8 +223,17 @@ bool find_desktop_layout(int depth, desktop_layout &desktop)
 void start_following(Window window)
 {
     static bool started = false;
-    if (started || !follower_display)
+    if (!follower_display)
         return;
+    if (started) {
+        const char asked = 1;
+        // A full pipe holds an asking already, so a refused byte loses nothing.
+        [[maybe_unused]] const ssize_t written = write(read_again[1], &asked, 1);
+        return;
+    }
+    // Without the pipe the thread follows the notices alone (poll passes over a negative file).
+    if (pipe2(read_again, O_NONBLOCK | O_CLOEXEC) != 0)
+        read_again[0] = read_again[1] = -1;
     started = true;
     XSelectInput(follower_display, window, StructureNotifyMask | PropertyChangeMask);
     // The thread runs until the process ends; it holds nothing that needs putting away.

@@ -25,9 +25,10 @@ struct followed_desktop {
 bool find_desktop_layout(int depth, desktop_layout &desktop);
 
 // Called by the desktop code on the main thread whenever a screen is open, with the piece's
-// window, which is the same one for the whole run: starts the thread the first time and does
-// nothing after. The thread reads the desktop and the window again after each burst of notices
-// and keeps any reading that differs from the last one.
+// window, which is the same one for the whole run: starts the thread the first time. The thread
+// reads the desktop and the window again after each burst of notices and keeps any reading that
+// differs from the last one; called again, it has the thread read them at once and keep that
+// reading whatever the last one was.
 void start_following(Window window);
 
 // Called by desktop_changed on the main thread, once a pass: true, with the reading, when the

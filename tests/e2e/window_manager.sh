@@ -57,7 +57,19 @@ i3)
     i3 -c "$run/i3.config" >"$run/manager.log" 2>&1 &
     manager=$!
     ;;
-openbox | fluxbox) "$MANAGER" >"$run/manager.log" 2>&1 & manager=$! ;;
+openbox) openbox >"$run/manager.log" 2>&1 & manager=$! ;;
+# fluxbox runs fbsetbg at the start and after every change of the screen's size, for the
+# wallpaper of Debian's style; finding nothing to set it with, that says so each time in a window
+# of its own (xmessage), which now and then took the focus and lay above the piece's window (and
+# fluxbox's toolbar with it) for the cases after. Here fbsetbg does nothing: the wallpaper is
+# none of the test's business.
+fluxbox)
+    mkdir "$run/fluxbox_bin"
+    printf '#!/bin/sh\n' >"$run/fluxbox_bin/fbsetbg"
+    chmod +x "$run/fluxbox_bin/fbsetbg"
+    PATH="$run/fluxbox_bin:$PATH" fluxbox >"$run/manager.log" 2>&1 &
+    manager=$!
+    ;;
 # xfwm4 keeps its settings in xfconf, which it reaches over the session bus.
 xfwm4)
     start_bus
